@@ -1,0 +1,8 @@
+#include "cell/lattice_symmetry.hpp"
+
+namespace telworn {
+
+void SYM(Run&) {
+}
+
+}  // namespace telworn

@@ -1,0 +1,8 @@
+#include "cell/reduction_driver.hpp"
+
+namespace telworn {
+
+void CELLrd(Run&) {
+}
+
+}  // namespace telworn

@@ -1,0 +1,8 @@
+#include "chem/formula_check.hpp"
+
+namespace telworn {
+
+void checkFormulas(Run&) {
+}
+
+}  // namespace telworn

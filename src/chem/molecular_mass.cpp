@@ -1,0 +1,8 @@
+#include "chem/molecular_mass.hpp"
+
+namespace telworn {
+
+void computeMolecularMass(Run&) {
+}
+
+}  // namespace telworn

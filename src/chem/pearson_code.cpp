@@ -1,0 +1,8 @@
+#include "chem/pearson_code.hpp"
+
+namespace telworn {
+
+void pearsonCode(Run&) {
+}
+
+}  // namespace telworn

@@ -1,0 +1,13 @@
+// Pearson code of the structure: derived, or checked against card A.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "driver/run.hpp"
+
+namespace telworn {
+
+void pearsonCode(Run& run);
+
+}  // namespace telworn

@@ -1,0 +1,111 @@
+// Findings of the evaluation: the warning and error banners and the two numbered message tables
+// shared by many steps. Every message ends with the reporting step's routine name at column 70.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "driver/units.hpp"
+
+namespace telworn {
+
+inline constexpr int kWarningMessages = 31;
+inline constexpr int kErrorMessages = 47;
+
+// Routine name of a step that has none: columns 70-77 stay blank.
+inline constexpr std::string_view kNoRoutine = "        ";
+
+// kind 1 warning banner, kind 2 or more error banner, 0 or less nothing.
+void writeBanner(OutputUnit& unit, int kind);
+// Banner, then message `number` of its table with the routine name; a number outside the table
+// prints message 1. The counters are the caller's (Run::warning, Run::error count as well).
+void warn(OutputUnit& unit, int number, std::string_view routine);
+void error(OutputUnit& unit, int number, std::string_view routine);
+
+namespace messages {
+inline constexpr std::array<std::string_view, 31> kWarnings = {
+    /* W1 QXname */ "('  The QX NAME begins with a LOWER CASE ALPHABETIC',' CHARACTER',T70,A8)",
+    /* W2 QXname */ "('  NO PARENTHESES FOUND on QX NAME RECORD',T70,A8)",
+    /* W3 QXtran */ "(' INPUT CELL TRANSFORMED to QX SETTING to CALCULATE',' REDUCED CELL',T70,A8)",
+    /* W4 QXtran */ "(' ORIENTATION of ASSIGNED QX SPACE GROUP MAY',' NOT BE CORRECT',T70,A8)",
+    /* W5 CELLck */ "('   AI, BI AND/OR CI > 50A',T70,A8)",
+    /* W6 CELLck */ "('  AI, BI AND/OR CI <  3A',T70,A8)",
+    /* W7 CELLck */ "('  ALPHI, BETI AND/OR GAMI > 160 DEG',T70,A8)",
+    /* W8 CELLck */ "('  ALPHI, BETI AND/OR GAMI <  20 DEG',T70,A8)",
+    /* W9 CELLrd */ "(' UNUSUAL MONOCLINIC CENTERING INPUT',T70,A8)",
+    /* W10 ChkSpg */ "('  UNUSUAL TETRAGONAL CENTERING INPUT',T70,A8)",
+    /* W11 ChkSpg */ "('  UNUSUAL RHOMBOHEDRAL CENTERING INPUT',T70,A8)",
+    /* W12 ComPar */ "(' **  IMBALANCE in NUMBER of + and - SIGNS',T70,A8)",
+    /* W13 Empir */ "('  EMPIRICAL FORMULA not PROCESSED as',' REGULAR FORMULA CONTAINS x OR z',T70,A8)",
+    /* W14 Empir */ "('  EMPIR FOUND the POLYMER DESIGNATOR.  n ','= 1 ASSUMED',T70,A8)",
+    /* W15 Empir */ "('  EMPRIICAL FORMULA APPROXIMATE ','DUE TO DASHES IN FORMULA',T70,A8)",
+    /* W16 Empir */ "('  PRELIMINARY ZAM QUALITY MARK','set to \" O \" due to DASHES in FORMULA',T70,A8)",
+    /* W17 Empir */ "('  EMPIRICAL FORMULA APPROXIMATE due to ','PLUS or MINUS',T70,A8)",
+    /* W18 no routine name */ "(' INPUT FINAL QM=\"K\" is being SET to BLANK',T70,A8)",
+    /* W19 MOLE */ "(' CALCULATED MOL MASS > 99999.99',T70,A8)",
+    /* W20 NAME */ "('  A NAME RECORD has 10 or more ','WORDS, PROGRAM CHECKS FIRST 10',/,'  SUBROUTINE for ELEMENT CHECKING NOT CALLED',T70,A8)",
+    /* W21 NAME */ "(' More than 15 UNIQUE ELEMENTS.  ELEMENT CHECK NOT MADE',T70,A8)",
+    /* W22 no routine name */ "('  Wavelength present without corresponding ','Radiation on CARDF',T70,A8)",
+    /* W23 SIGMck */ "('   STANDARD DEVIATION GREATER THAN ONE-TENTH',' CELL PARAMETER',T70,A8)",
+    /* W24 STATck */ "('  The ZAM Status Code MUST be \"P\" ','for Grant/Project patterns (00GRNT)',T70,A8)",
+    /* W25 STATck */ "('  The ZAM Status Code MUST be \"U\" ','for JAC and Contributed patterns',T70,A8)",
+    /* W26 no routine name */ "('   FAILED to FIND 3 STRONGEST LINES',T70,A8)",
+    /* W27 SYM */ "('   SYM REDUCED FORM does not lead to QX CELL',T70,A8)",
+    /* W28 SYMtst */ "('   REDUCED FORM may not be CORRECT',T70,A8)",
+    /* W29 TRUNC */ "(' ****  ENTRY POSSIBLY SUBJECT to TRUNCATION ','ERRORS > 0.04 DEG',T70,A8)",
+    /* W30 TRUNC */ "(' ***  CORRECTED ENTRY retains POSSIBLE ','TRUNCATION ERRORS > 0.04 DEG',T70,A8)",
+    /* W31 ZIpack */ "('  INTEGER Z PUNCHED with TRAILING BLANK - ',' COLUMNS 20-25 of RECORD 3',T70,A8)",
+};
+inline constexpr std::array<std::string_view, 47> kErrors = {
+    /* E1 QXname */ "('  The QX NAME does not START with an ALPHABETIC',' CHARACTER',T70,A8)",
+    /* E2 QXname */ "('  UNBALANCED or EXCESSIVE PARENTHESES on QX NAME',' RECORD',T70,A8)",
+    /* E3 QXname */ "(' BLANKS MUST PRECEED and FOLLOW EXCLAMATION',' POINT in QX NAME',T70,A8)",
+    /* E4 QXname */ "(' QX NAME CONTAINS ILLEGAL EXCLAMATION POINT',T70,A8)",
+    /* E5 QXname */ "(' NAMES and NUMBERS are not EQUAL in QX NAME',T70,A8)",
+    /* E6 QXname */ "('  NAMES and NUMBERS do not have EQUAL COMMAS in',' QX NAME',T70,A8)",
+    /* E7 QXname */ "(' ILLEGAL CHARACTER FOUND in NUMBER FIELD of QX',' NAME',T70,A8)",
+    /* E8 QXtran */ "('  IED3(1) = T ONLY ALLOWED for ORHTORHOMBIC',T70,A8)",
+    /* E9 QXtran */ "('  SUBROUTINE QXTRAN FAILED to OBTAIN QX SETTING',T70,A8)",
+    /* E10 CELLck */ "('  ALL 3 ANGLES must be ENTERED in TRICLINIC',T70,A8)",
+    /* E11 CELLck */ "('  for MONOCLINIC TWO ANGLES must be INPUT as BLANKS.',/,' PROGRAM ASSUMING beta-UNIQUE',T70,A8)",
+    /* E12 CELLck */ "('  ONLY ANGLE ALPHA should be INPUT for RHOBOHEDRAL',' SYSTEM on R-AXES',T70,A8)",
+    /* E13 CELLck */ "('  NO ANGLES should be INPUT in CRYSTAL SYSTEM',T70,A8)",
+    /* E14 CELLck */ "('  CELL PARAMETER \"B\" should be BLANK',T70,A8)",
+    /* E15 CELLck */ "('  CELL PARAMETER \"C\" should be BLANK',T70,A8)",
+    /* E16 CELLck */ "('  CELL PARAMETERS DO NOT DEFINE a VALID CELL',T70,A8)",
+    /* E17 CELLrd */ "('  ERROR in ANGLES on MONOCLINIC CELL RECORD',T70,A8)",
+    /* E18 CELLrd */ "(' INITIAL and TRANSFORMED VOLUMES and',' Z''S DO NOT AGREE',T70,A8)",
+    /* E19 ComPar */ "('  COMPAR CALLED, but there are NO INDEXED REFLECTIONS',T70,A8)",
+    /* E20 no routine name */ "('  CALCULATED DENSITY of ORIGINAL and TRANSFORMED',' DATA do not AGREE',T70,A8)",
+    /* E21 Empir */ "('  REGULAR FORMULA EXCEEDS 134 CHARACTERS in length',T70,A8)",
+    /* E22 Empir */ "('  EMPIR LOCATED UNBALANCED PARENTHESIS or ','BRAKET after COMMA',T70,A8)",
+    /* E23 Empir */ "('  ILLEGAL PLUS SIGN FOUND by EMPIR',T70,A8)",
+    /* E24 Empir */ "('  EMPIRICAL FORMULA GENERATION STOPPED, ','# ELEMENTS > 20',T70,A8)",
+    /* E25 Empir */ "('  UNBALANCED PARENTHESIS  ON RECORD 7',T70,A8)",
+    /* E26 Empir */ "('  UNBALANCED BRACKETS  ON RECORD 7',T70,A8)",
+    /* E27 EQUIV */ "('  ILLEGAL ENTRY into SUBROUTINE EQUIV',T70,A8)",
+    /* E28 ERR */ "('  LATTICE PARAMETER BLANK or WITHOUT POINT',T70,A8)",
+    /* E29 FNlst */ "(' INPUT CELL COULD NOT INDEX ANY LINE',T70,A8)",
+    /* E30 no routine name */ "('  FILE SPECIFICATION ENTERED on RECORD',' TYPE 5 (COL 1-4)',T70,A8)",
+    /* E31 no routine name */ "('  When PRELIMINARY MARK = \"E\"  FINAL MARK ','MUST be NON-BLANK',T70,A8)",
+    /* E32 INTscl */ "(' The REFLECTION MARKED for SCALING to',' INTENSITY=999 is NOT LARGEST',T70,A8)",
+    /* E33 INTscl */ "(' STRONGEST INTENSITY is ZERO',T70,A8)",
+    /* E34 INTscl */ "(' SCALED INTENSITY EXCEEDS INTENSITY = 999 ',T70,A8)",
+    /* E35 INVERT */ "(' DETERMINATE NEGATIVE  in  SUBROUTINE INVERT',T70,A8)",
+    /* E36 MATmul */ "(' ROWS and COLUMNS MISMATCHED in SUBROUTINE',T70,A8)",
+    /* E37 MOLE */ "(' (EMPIRICAL FORMULA) begins with a BLANK (COL1)',T70,A8)",
+    /* E38 NIGGLI */ "(' FAILED MAIN CONDITIONS for REDUCTION',T70,A8)",
+    /* E39 NORM */ "(' SUBROUTINE  NORM  FAILED to TYPE CELL',T70,A8)",
+    /* E40 zamMRK */ "('  BAD AGREEMENT for CALCULATED ','PATTERN.  QUALITY MARK NOT ASSIGNED',T70,A8)",
+    /* E41 REDUCE */ "('   PROGRAM FAILS at end of SUBROUTINE REDUC',T70,A8)",
+    /* E42 SIGMck */ "('   CELL PARTAMETER STANDARD DEVIATION INPUT',' WITHOUT DECIMAL POINT',T70,A8)",
+    /* E43 SIGMck */ "('   CELL PARAMETER STANDARD DEVIATION GREATER','THAN CELL PARAMETER',T70,A8)",
+    /* E44 SPACG */ "('   CRYSTAL SYSTEM OTHER THAN A/M/O/T/H/C/R ENCOUNTERED',T70,A8)",
+    /* E45 SPACG */ "('   ***  ORTHRHOMBIC MATRIX of UNRECOGNIZED TYPE',T70,A8)",
+    /* E46 no routine name */ "('   FAILED to find any STRONG LINES',T70,A8)",
+    /* E47 tstHKL */ "('    IFA, IFB, IFC, ITYP are INCONSISTENT',T70,A8)",
+};
+static_assert(kWarnings.size() == kWarningMessages && kErrors.size() == kErrorMessages);
+}  // namespace messages
+
+}  // namespace telworn

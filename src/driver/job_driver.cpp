@@ -1,0 +1,258 @@
+#include "driver/job_driver.hpp"
+
+#include <string>
+
+#include "cell/cell_checks.hpp"
+#include "cell/lattice_symmetry.hpp"
+#include "cell/reduction_driver.hpp"
+#include "chem/densities.hpp"
+#include "chem/element_name_check.hpp"
+#include "chem/empirical_formula.hpp"
+#include "chem/formula_check.hpp"
+#include "chem/molecular_mass.hpp"
+#include "chem/pearson_code.hpp"
+#include "driver/setup.hpp"
+#include "input/deck_reader.hpp"
+#include "input/intensity_scaling.hpp"
+#include "input/radiation.hpp"
+#include "names/chemical_names.hpp"
+#include "names/mineral_groups.hpp"
+#include "output/card_listing.hpp"
+#include "output/databank_writer.hpp"
+#include "output/experiment_listing.hpp"
+#include "output/form_page.hpp"
+#include "output/index_lines.hpp"
+#include "pattern/centering_tests.hpp"
+#include "pattern/figures_of_merit.hpp"
+#include "pattern/final_line_list.hpp"
+#include "pattern/pattern_driver.hpp"
+#include "quality/quality_mark.hpp"
+#include "quality/status_code.hpp"
+#include "quality/truncation_check.hpp"
+#include "spacegroup/qx_symbol.hpp"
+#include "spacegroup/space_group_table.hpp"
+
+namespace telworn {
+
+namespace {
+
+// The driver's own state: the label of the last step, the gate of the cell-dependent steps.
+struct Spine {
+    Run& run;
+    std::string stepLabel = std::string(8, ' ');
+    bool continueFlag = true;
+    int32_t dataSetsStarted = 0;
+
+    void label(const char* text) {
+        stepLabel = text;
+        stepLabel.resize(8, ' ');
+    }
+    void progress() {
+        static const fortio::Format kProgress("(/,'  ==  Return from -- ',A8)");
+        run.console.write(kProgress, {stepLabel});
+    }
+};
+
+// The evaluation steps after the deck has been read, in their fixed order.
+void evaluate(Spine& s) {
+    Run& run = s.run;
+    DataSet& ds = run.ds;
+    const Control& c = ds.control;
+
+    // Status, radiation, intensities.
+    if (c.IWHO == 2) STATck(run);
+    s.label("STATUS .");
+    s.progress();
+    if (c.IWHO == 2) checkRadiation(run);
+    s.label("RADIATN ");
+    s.progress();
+    if (ds.present('G')) {
+        s.label("INTENSIT");
+        sortLines(run);
+        INTscl(run, c.IJOB);
+        s.progress();
+    }
+
+    // The cell block.
+    if (ds.crystalSystem != 'X') {
+        s.continueFlag = ERRgen(run);
+        s.label("ERR  GEN");
+        s.progress();
+        if (s.continueFlag) {
+            ds.mark('2');
+            s.label("CELL  CK");
+            s.continueFlag = CELLck(run);
+            s.progress();
+            if (s.continueFlag) {
+                ds.mark('3');
+                ChkSpg(run);
+                s.label("SPC GRP ");
+                s.progress();
+                ESDcrd(run);
+                s.label("CELL RDN");
+                CELLrd(run);
+                s.progress();
+                SPACG(run);
+                ds.mark('4');
+                s.label("NAME ...");
+            }
+        }
+    }
+
+    // Names.
+    if (c.IJOB == 1 && ds.fileSpec[1] == 'I' && (ds.qxNameCard != 0 || ds.zamNameCard != 0))
+        checkNames(run);
+    s.progress();
+    if (c.IJOB == 1 && ds.fileSpec[3] == 'M' && c.IWHO == 2) checkMineralGroups(run, ds.flagCardTexts[1]);
+
+    // Chemistry.
+    s.label("FORMULA ");
+    checkFormulas(run);
+    s.progress();
+    if (!ds.present('8') && ds.present('7') && ds.chem.regularFormulaInError == 0 &&
+        ds.formulaFlags[1][1] != 'A')
+        Empir(run);
+    bool noCell = ds.crystalSystem == 'X';
+    if (ds.present('8') || ds.chem.empiricalFormulaInError != 0) {
+        s.label("MOL MASS");
+        computeMolecularMass(run);
+        s.progress();
+        ds.mark('4');
+        s.label("ELEM CHE");
+        if (ds.elementCheckBlocked == 0) checkElementsAgainstName(run);
+        s.progress();
+        if (!noCell && ds.chem.molecularMass >= 0.1f) {
+            s.label("DENSITY ");
+            if (ds.cell.cellVolume > 0.1f) computeDensity(run);
+            s.progress();
+            s.label("GUESS DE");
+            if (ds.chem.formulaVolume > 0.1f) estimateDensity(run);
+            s.progress();
+            s.label("PEARSON ");
+            if (ds.fileSpec[4] == 'A' || c.IWHO == 2) pearsonCode(run);
+            s.progress();
+        }
+    }
+
+    // Lattice symmetry and space groups.
+    if (!noCell) {
+        s.label("SYMMETRY");
+        SYM(run);
+        s.progress();
+        s.label("SPACE GR");
+        SPGnum(run, 1);
+        s.progress();
+        s.label("SPACE GR");
+        SPGnum(run, 2);
+        s.progress();
+        s.label("QX Aspec");
+        if (ds.spaceGroup.qxSpaceGroupFlag == '*') QXasp(run);
+        s.progress();
+    }
+
+    listCards(run);
+    s.label("LIST    ");
+    s.progress();
+    s.label("QX Forma");
+    if (c.IBK == 1) QXfmt(run);
+    s.progress();
+    if (c.IWHO == 2 && noCell) card::put(ds.cellCardText, 55, 'M');
+
+    // Powder pattern.
+    if (ds.patternAnalysisPossible == 1 && s.continueFlag) {
+        s.label("POWD PAT");
+        PATdrv(run);
+        FNlst(run);
+        s.progress();
+        ds.mark('G');
+        if (ds.pattern.cellIndexesLines == 1 && ds.spaceGroupSymbol[0] == ' ') CNTtst(run);
+        s.label("COMPAR  ");
+        ComPar(run);
+        s.progress();
+    }
+
+    if (c.IWHO == 2 && c.IXPD != 2) listExperiment(run);
+
+    // Quality.
+    if (c.IJOB == 1 && c.IWHO == 2) {
+        if (ds.lines.lineCount > 0) selectIndexLines(run);
+        s.label("ZAM MARK");
+        zamMRK(run);
+        s.progress();
+        card::put(ds.experimentCard2Text, 25, ds.qualityMark);
+        char preliminary = card::at(ds.experimentCard2Text, 24);
+        if (preliminary == 'C' || preliminary == 'S' || preliminary == 'I' ||
+            card::at(ds.experimentCard1Text, 32) == 'R')
+            TRUNC(run);
+    }
+
+    if (c.IOUT == 1 || c.IOUT == 2) WRfile(run);
+
+    if (c.IJOB == 1 && c.IWHO == 2 && c.IXPD != 2) {
+        static const fortio::Format kSummary(
+            "(/,' ***SUMMARY**',/,8X,'ID# = ',A7,'  ***',/,8X,I3,5X,' WARNINGS***',5X,I3,' ERRORS***',/,8X,'\" ',A1,' \"   QUALITY assigned',/)");
+        run.files.report.write(kSummary, {ds.dataSetId, ds.warningCount, ds.errorCount, ds.qualityMark});
+    }
+
+    if (c.IFRMT == 1) {
+        s.label("P1 FORM ");
+        printFormPage(run);
+        s.progress();
+    }
+}
+
+}  // namespace
+
+void closeFiles(Run& run) {
+    Files& f = run.files;
+    const Control& c = run.ds.control;
+    f.extinction.close();
+    if (c.INCODN != 0) f.referenceCodes.close();
+    // The data-bank file ends where its last record ends.
+    if (c.IOUT == 2) f.dataBank.close();
+    if (c.IJOB == 1) {
+        f.standardNames.close();
+        if (c.IWHO == 2) f.standardMinerals.close();
+    }
+}
+
+int runDriver(Run& run) {
+    static const fortio::Format kDots("(/,78('.'))");
+    static const fortio::Format kCompleted("(/,'   $ $  DATA SET PROCESSED  $ $   Job Completed')");
+    Spine s{run};
+    int status = kEvaluated;
+    try {
+        s.label("BEGIN ..");
+        s.continueFlag = setupRun(run);
+        s.progress();
+        if (!s.continueFlag) {
+            status = kNotEvaluated;
+        } else {
+            run.ds.warningCount = 0;
+            run.ds.errorCount = 0;
+            ++s.dataSetsStarted;
+            run.files.report.write(kDots);
+            s.label("READ ...");
+            readDeck(run);
+            s.progress();
+            if (run.ds.deckStatus == 0) {
+                status = kNotEvaluated;
+            } else if (run.ds.deckStatus == 2) {
+                status = kNotEvaluated;
+                closeFiles(run);
+            } else {
+                evaluate(s);
+                closeFiles(run);
+            }
+        }
+    } catch (const StopRun& stop) {
+        closeFiles(run);
+        status = stop.status();
+    }
+    run.files.report.close();
+    run.console.write(kCompleted);
+    run.console.finish();
+    return status;
+}
+
+}  // namespace telworn

@@ -1,0 +1,47 @@
+#include "driver/run.hpp"
+
+#include <cstdlib>
+#include <string>
+
+#include "driver/diagnostics.hpp"
+
+namespace telworn {
+
+Clock Clock::fromEnvironment() {
+    if (const char* fixed = std::getenv("SOURCE_DATE_EPOCH")) {
+        char* end = nullptr;
+        long long t = std::strtoll(fixed, &end, 10);
+        if (end != fixed && *end == '\0' && t >= 0) return Clock{static_cast<std::time_t>(t), true};
+    }
+    return Clock{std::time(nullptr), false};
+}
+
+std::tm Clock::calendar() const {
+    std::tm out{};
+    if (reproducible)
+        gmtime_r(&epoch, &out);
+    else
+        localtime_r(&epoch, &out);
+    return out;
+}
+
+std::string Files::path(std::string_view name) const {
+    std::string n(name);
+    if (directory.empty() || (!n.empty() && n[0] == '/')) return n;
+    return directory + "/" + n;
+}
+
+Run::Run(Console& c, Clock k, std::vector<std::string> args)
+    : console(c), clock(k), arguments(std::move(args)) {}
+
+void Run::warning(int number, std::string_view routine) {
+    warn(files.report, number, routine);
+    ++ds.warningCount;
+}
+
+void Run::error(int number, std::string_view routine) {
+    telworn::error(files.report, number, routine);
+    ++ds.errorCount;
+}
+
+}  // namespace telworn

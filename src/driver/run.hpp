@@ -1,0 +1,74 @@
+// One run of the program: the data set, the open files, the console and the clock. Every step
+// receives the run and works on it; nothing else holds state.
+#pragma once
+
+#include <array>
+#include <exception>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/units.hpp"
+#include "input/data_set.hpp"
+
+namespace telworn {
+
+// The date and time of the run: the system clock, or SOURCE_DATE_EPOCH when it is set, so that a
+// listing can be reproduced.
+struct Clock {
+    std::time_t epoch = 0;
+    bool reproducible = false;  // from SOURCE_DATE_EPOCH: shown as UTC
+
+    static Clock fromEnvironment();
+    static Clock fixed(std::time_t t) { return Clock{t, true}; }
+    std::tm calendar() const;  // broken-down local time (UTC when reproducible)
+};
+
+struct Files {
+    std::string directory;  // where the run's files are; empty for the current directory
+    std::array<std::string, 5> auxiliaryNames;  // the five lines of the file-name list
+    std::string dataFileName;
+
+    InputUnit data;             // the data file: control card, then the deck
+    OutputUnit report;          // TELWORN.OUT
+    OutputUnit dataBank;        // DATAFILE.OUT
+    InputUnit referenceCodes;
+    InputUnit extinction;
+    InputUnit standardNames;
+    InputUnit standardMinerals;
+
+    std::string path(std::string_view name) const;  // a file name in the run's directory
+};
+
+struct Run {
+    Run(Console& console, Clock clock, std::vector<std::string> arguments = {});
+
+    DataSet ds;
+    Files files;
+    Console& console;
+    Clock clock;
+    std::vector<std::string> arguments;  // command-line arguments after the program name
+
+    // Reports a finding of the table through the diagnostics and counts it.
+    void warning(int number, std::string_view routine);
+    void error(int number, std::string_view routine);
+};
+
+}  // namespace telworn
+
+namespace telworn {
+
+// Thrown by a step that must end the run at once (after writing its own console message);
+// the job driver closes the files and ends the run with `status`.
+class StopRun : public std::exception {
+public:
+    explicit StopRun(int status) : status_(status) {}
+    int status() const { return status_; }
+    const char* what() const noexcept override { return "run stopped"; }
+
+private:
+    int status_;
+};
+
+}  // namespace telworn

@@ -1,0 +1,234 @@
+#include "driver/setup.hpp"
+
+#include <string>
+
+#include "driver/char_utils.hpp"
+#include "driver/diagnostics.hpp"
+
+namespace telworn {
+
+namespace {
+
+constexpr const char* kAssigning = " ERROR OCCURRED in ASSIGNING ";
+constexpr const char* kToUnit = " File to UNIT ";
+constexpr const char* kStopped = " EXECUTION STOPPED **";
+constexpr const char* kBegin = "** begin ";
+
+// A file name as punched in 64 columns, without its trailing blanks.
+std::string fileName(std::string_view text) {
+    std::string name(text.substr(0, 64));
+    name.resize(static_cast<std::size_t>(lastNonBlank(name)));
+    return name;
+}
+
+// File message k; the report is not open yet for the file-name list and the data file, so
+// those two go to the console.
+void fileMessage(Run& run, int k, int32_t unit) {
+    static const fortio::Format kMessage1(
+        "(A29,' DATA SOURCE',' FILE NAMES    <TELWORNF.VLD>',/,/,'  PLEASE check to ','see that the file exists in the default subdirectory.',/,50X,A9,' 1 **')");
+    static const fortio::Format kMessage2("(A29,' CODEN ',A14,I3,A21,/,50X,A9,'2 **')");
+    static const fortio::Format kMessage3("(A29,' EXTINCTION',A14,I3,A21,/,50X,A9,'3 **')");
+    static const fortio::Format kMessage4("(A29,' DATA BASE output',A14,I3,A21,/,50X,A9,' 4 **')");
+    static const fortio::Format kMessage5("(A29,' STANDARD NAME',A14,I3,A21,/,50X,A9,' 5 **')");
+    static const fortio::Format kMessage6("(A29,' INPUT DATA',A14,I3,A21,/,50X,A9,' 6 **')");
+    static const fortio::Format kMessage7("(A29,' STANDARD MINERAL',A14,I3,A21,/,50X,A9,' 7 **')");
+    static const fortio::Format kErrorBanner("(/,' ** ERROR  >==>')");
+    static const fortio::Format* const kMessages[] = {&kMessage1, &kMessage2, &kMessage3, &kMessage4,
+                                                      &kMessage5, &kMessage6, &kMessage7};
+    const fortio::Format& layout = *kMessages[k - 1];
+    fortio::Items items;
+    if (k == 1)
+        items = {kAssigning, kBegin};
+    else
+        items = {kAssigning, kToUnit, unit, kStopped, kBegin};
+    if (run.files.report.isOpen()) {
+        writeBanner(run.files.report, 2);
+        run.files.report.write(layout, items);
+    } else {
+        run.console.write(kErrorBanner);
+        run.console.write(layout, items);
+    }
+}
+
+// The control card, field by field, so that an unreadable field can be named.
+struct ControlField {
+    const char* name;
+    int first, width;
+    int32_t Control::*target;
+};
+
+constexpr ControlField kControlFields[] = {
+    {"IJOB", 1, 5, &Control::IJOB},     {"INCODN", 6, 5, &Control::INCODN},
+    {"IBK", 11, 5, &Control::IBK},      {"IWHO", 16, 5, &Control::IWHO},
+    {"IOUT", 21, 5, &Control::IOUT},    {"IINPUT", 26, 5, &Control::IINPUT},
+    {"seriesOption", 31, 5, &Control::seriesOption},
+    {"IFRMT", 41, 5, &Control::IFRMT},  {"ITHMX", 46, 5, &Control::ITHMX},
+    {"ICOL", 51, 5, &Control::ICOL},    {"IXQX", 56, 5, &Control::IXQX},
+    {"IXPD", 61, 5, &Control::IXPD},    {"IPHKL", 70, 1, &Control::IPHKL},
+    {"IDOLSQ", 75, 1, &Control::IDOLSQ},
+};
+
+void controlCardError(Run& run, const std::string& text) {
+    static const fortio::Format kUnreadable("(/,' ** ERROR  >==>',/,' CONTROL CARD ',A)");
+    run.files.report.write(kUnreadable, {text});
+    run.console.write(kUnreadable, {text});
+    throw StopRun(1);
+}
+
+void readControlCard(Run& run) {
+    static const fortio::Format kControlCard("(7I5,5X,5I5,2(4X,I1))");
+    std::optional<std::string> record = run.files.data.next();
+    if (!record) controlCardError(run, "MISSING: the data file is empty");
+    Control& c = run.ds.control;
+    fortio::ReadResult r = kControlCard.read(
+        *record, {&c.IJOB, &c.INCODN, &c.IBK, &c.IWHO, &c.IOUT, &c.IINPUT, &c.seriesOption, &c.IFRMT,
+                  &c.ITHMX, &c.ICOL, &c.IXQX, &c.IXPD, &c.IPHKL, &c.IDOLSQ});
+    if (!r) {
+        const ControlField& f = kControlFields[r.item - 1];
+        controlCardError(run, "FIELD " + std::string(f.name) + " (COLUMNS " + std::to_string(f.first) +
+                                  (f.width > 1 ? "-" + std::to_string(f.first + f.width - 1) : "") +
+                                  ") is NOT an INTEGER");
+    }
+}
+
+void writeRunKind(Run& run) {
+    static const fortio::Format kDataBankRun("(/,' DATA BANK Evaluation Run')");
+    static const fortio::Format kFileQx("(' ',5X,'FILE = QX')");
+    static const fortio::Format kFileZam("(' ',5X,'FILE = VELDA ZAM')");
+    static const fortio::Format kNumericalRun("(/,'      Numerical Analysis Run ')");
+    static const fortio::Format kWithGeneration("('+',26X,'with D-Spacing Generation')");
+    static const fortio::Format kQxSuppressed("(6X,'QX Prin',A25,'QX=',I2,')')");
+    static const fortio::Format kPowderSuppressed("(6X,'POWDER PATTERN Lis',A25,'PD=',I2,')')");
+    static const fortio::Format kSeries("(' ',5X,'ZORBUL 25 Option not Implemented')");
+    static const fortio::Format kFormPage("(' ',5X,'P1 FORMAT PAGE to be PRINTED')");
+    constexpr const char* kSuppressed = "ting to be Suppressed (IX";
+    const Control& c = run.ds.control;
+    OutputUnit& report = run.files.report;
+    if (c.IJOB == 1) {
+        report.write(kDataBankRun);
+        if (c.IWHO == 1 || c.IWHO == 3) report.write(kFileQx);
+        if (c.IWHO > 1) report.write(kFileZam);
+    } else {
+        report.write(kNumericalRun);
+        if (c.IJOB == 2) report.write(kWithGeneration);
+    }
+    if (c.IXQX != 0) report.write(kQxSuppressed, {kSuppressed, c.IXQX});
+    if (c.IXPD != 0) report.write(kPowderSuppressed, {kSuppressed, c.IXPD});
+    if (c.seriesOption != 0) report.write(kSeries);
+    if (c.IFRMT != 0) report.write(kFormPage);
+}
+
+void writeParameters(Run& run) {
+    static const fortio::Format kEcho(
+        "(/,' PARAMETERS as INPUT:',/,5X,' IJOB   =',I5,10X,' INCODN =',I5,10X,' IBK    =',I5,/,5X,' IWHO   =',I5,10X,' IOUT   =',I5,10X,' IINPUT =',I5,/,5X,' IFRMT  =',I5,10X,' ITHMX  =',I5,10X,' ICOL   =',I5,/,5X,' IXQX   =',I5,10X,' IXPD   =',I5,10X,' IPHKL  =',I5,/,5X,' IDOLSQ =',I5)");
+    const Control& c = run.ds.control;
+    fortio::Items items = {c.IJOB, c.INCODN, c.IBK, c.IWHO,  c.IOUT,  c.IINPUT, c.IFRMT,
+                           c.ITHMX, c.ICOL, c.IXQX, c.IXPD, c.IPHKL, c.IDOLSQ};
+    run.console.write(kEcho, items);
+    run.files.report.write(kEcho, items);
+}
+
+}  // namespace
+
+void titlePage(Run& run) {
+    static const fortio::Format kHeading(
+        "(/,28X,'*     T E L W O R N      *',/,"
+        "10X,'Tests and Evaluation of Lattices With Observed Reflections and Names',/,"
+        "26X,'for the single-user personal computer',/,/,/)");
+    static const fortio::Format kCredits(
+        "(10X,'TELWORN evaluates one crystallographic and powder-diffraction',/,"
+        "10X,'data set per run: cell, space group, pattern, formula and names',/,"
+        "10X,'are checked, derived and compared with what the editor punched.',/)");
+    static const fortio::Format kGrant(
+        "(10X,'Written by the TELWORN project as free software.',/)");
+    static const fortio::Format kImplementer(
+        "(10X,'Implementation in C++20 by the TELWORN developers.',/)");
+    static const fortio::Format kPressEnter("(10X,'Press  <ENTER>  key to CONTINUE.    ',$)");
+    run.console.write(kHeading);
+    run.console.write(kCredits);
+    run.console.write(kGrant);
+    run.console.write(kImplementer);
+    // An unattended run (input from a pipe or a file) does not wait: its input is the answers.
+    if (run.console.interactive()) {
+        run.console.write(kPressEnter);
+        (void)run.console.readLine();
+    }
+}
+
+bool setupRun(Run& run) {
+    static const fortio::Format kAskDataFile("('0   Enter Name of input DATAfile  >- ')");
+    static const fortio::Format kRevision(
+        "(/,/,10X,'VELDA - ORNU   ** Mendwerk PC-90 **',5X,'Revision ',A2,5X,2(A2,'/'),A2)");
+    Files& files = run.files;
+    const UnitTable& units = run.ds.unitTable;
+    Control& c = run.ds.control;
+    bool ok = true;
+
+    titlePage(run);
+
+    InputUnit nameList;
+    if (!nameList.openFile(files.path(kFileNameList))) {
+        fileMessage(run, 1, units.data);
+        return false;
+    }
+    for (std::string& name : files.auxiliaryNames) name = fileName(nameList.next().value_or(""));
+    nameList.close();
+
+    std::string dataName = run.arguments.empty() ? "" : run.arguments[0];
+    if (lastNonBlank(dataName) == 0) {
+        run.console.write(kAskDataFile);
+        dataName = run.console.readLine().value_or("");
+    }
+    // The name is used as given (not cut to 64 columns): a longer path would name another file.
+    dataName.resize(static_cast<std::size_t>(lastNonBlank(dataName)));
+    files.dataFileName = dataName;
+    if (dataName.empty() || !files.data.openFile(files.path(dataName))) {
+        fileMessage(run, 6, units.data);
+        return false;
+    }
+
+    if (!files.report.openFile(files.path(kReportFile))) {
+        static const fortio::Format kNoReport("(' ',A)");
+        run.console.write(kNoReport, {std::string("CANNOT CREATE ") + kReportFile});
+        return false;
+    }
+    readControlCard(run);
+
+    fortio::Items revision = {"pc", "90", "07", "12"};
+    files.report.write(kRevision, revision);
+    run.console.write(kRevision, revision);
+
+    c.IOUT = 2;
+    writeRunKind(run);
+
+    c.ICOL = 0;
+    writeParameters(run);
+
+    if (c.INCODN != 0) c.referenceCheckOn = 1;
+    if (c.INCODN == 1 && !files.referenceCodes.openFile(files.path(files.auxiliaryNames[2]))) {
+        fileMessage(run, 2, units.referenceCodes);
+        ok = false;
+    }
+    if (!files.extinction.openFile(files.path(files.auxiliaryNames[3]))) {
+        fileMessage(run, 3, units.extinction);
+        ok = false;
+    }
+    if (!files.dataBank.openFile(files.path(kDataBankFile))) {
+        fileMessage(run, 4, units.dataBank);
+        ok = false;
+    }
+    if (c.IJOB == 1 && (c.IWHO == 1 || c.IWHO == 2)) {
+        const std::string& names = files.auxiliaryNames[c.IWHO == 2 ? 0 : 1];
+        if (!files.standardNames.openFile(files.path(names))) {
+            fileMessage(run, 5, units.standardNames);
+            ok = false;
+        }
+    }
+    if (c.IJOB == 1 && c.IWHO == 2 && !files.standardMinerals.openFile(files.path(files.auxiliaryNames[4]))) {
+        fileMessage(run, 7, units.standardMinerals);
+        ok = false;
+    }
+    return ok;
+}
+
+}  // namespace telworn

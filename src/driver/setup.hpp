@@ -1,0 +1,17 @@
+// File set-up of the run: title page, file-name list, data file, control card, run banner.
+#pragma once
+
+#include "driver/run.hpp"
+
+namespace telworn {
+
+inline constexpr const char* kFileNameList = "TELWORNF.VLD";
+inline constexpr const char* kReportFile = "TELWORN.OUT";
+inline constexpr const char* kDataBankFile = "DATAFILE.OUT";
+
+// Opens every file of the run and reads the control card; false when a file could not be opened
+// (the run then ends). An unreadable control card ends the run with StopRun.
+bool setupRun(Run& run);
+void titlePage(Run& run);
+
+}  // namespace telworn

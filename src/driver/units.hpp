@@ -1,0 +1,97 @@
+// The run's files as record units: formatted records go out through a Format to a file or to
+// memory (for tests); input files are read as records, cut at LF or CRLF.
+#pragma once
+
+#include <cstdio>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fortio/format.hpp"
+
+namespace telworn {
+
+// A sequential output file of records. Records are kept exactly as formatted: in the report the
+// first character is carriage control and stays in the file as data.
+class OutputUnit {
+public:
+    OutputUnit() = default;
+    ~OutputUnit();
+    OutputUnit(const OutputUnit&) = delete;
+    OutputUnit& operator=(const OutputUnit&) = delete;
+
+    // Creates or overwrites the file; false when it cannot be opened.
+    bool openFile(const std::string& path);
+    // Keeps the records in memory (tests read them back with records()).
+    void openMemory();
+    void close();
+    bool isOpen() const { return open_; }
+
+    void write(const fortio::Format& layout, const fortio::Items& items = {});
+    void write(const fortio::Format& layout, std::initializer_list<fortio::Item> items) {
+        write(layout, fortio::Items(items));
+    }
+    void writeRecord(std::string_view record);
+
+    // Every record written, also for a file unit (the report is small).
+    const std::vector<std::string>& records() const { return records_; }
+
+private:
+    std::FILE* file_ = nullptr;
+    bool open_ = false;
+    std::vector<std::string> records_;
+};
+
+// A sequential input file of records, read whole when opened; rewind() starts it again.
+class InputUnit {
+public:
+    // Opens an existing file; false when it cannot be read.
+    bool openFile(const std::string& path);
+    void openRecords(std::vector<std::string> records);
+    void close();
+    bool isOpen() const { return open_; }
+
+    // The next record without its line end, or nothing at the end of the file.
+    std::optional<std::string> next();
+    void rewind() { position_ = 0; }
+    bool atEnd() const { return position_ >= records_.size(); }
+
+private:
+    std::vector<std::string> records_;
+    std::size_t position_ = 0;
+    bool open_ = false;
+};
+
+// The console: records are shown as a terminal shows printer records — blank carriage control
+// starts a new line, "0" leaves an empty line first, "1" starts a new page, "+" overprints the
+// line, and a layout ending in '$' leaves the line open for an answer.
+class Console {
+public:
+    Console(std::ostream& out, std::istream& in, bool interactive);
+
+    void write(const fortio::Format& layout, const fortio::Items& items = {});
+    void write(const fortio::Format& layout, std::initializer_list<fortio::Item> items) {
+        write(layout, fortio::Items(items));
+    }
+    // One line typed by the user, without its line end; nothing when the input is closed.
+    std::optional<std::string> readLine();
+    // Ends an open line (at the end of the run).
+    void finish();
+
+    bool interactive() const { return interactive_; }
+    // The records as formatted, carriage control included, for tests.
+    const std::vector<std::string>& records() const { return records_; }
+
+private:
+    void show(const std::string& record, bool leaveOpen);
+
+    std::ostream* out_;
+    std::istream* in_;
+    bool interactive_;
+    bool lineOpen_ = false;
+    std::vector<std::string> records_;
+};
+
+}  // namespace telworn

@@ -1,0 +1,98 @@
+// Fixed-column formatted records in edit-descriptor notation.
+//
+// A layout such as "(/,' ** WARNING ==>')" or "(7I5,5X,5I5,2(4X,I1))" is parsed once into a
+// Format and then used to render items into records, or to read values out of records, with the
+// same results that the Fortran run-time library on this machine gives for single-precision items.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace fortio {
+
+// A layout that does not parse, or items that do not match its descriptors: a fault of the
+// program, not of the data set, so it is raised and caught near main.
+class FormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One output item. Reals are single precision as stored; characters are a text of any length.
+class Item {
+public:
+    Item(int32_t v) : value_(v) {}
+    Item(float v) : value_(v) {}
+    Item(bool v) : value_(v) {}
+    Item(char c) : value_(std::string(1, c)) {}
+    Item(const char* s) : value_(std::string(s)) {}
+    Item(std::string s) : value_(std::move(s)) {}
+    Item(std::string_view s) : value_(std::string(s)) {}
+    // Evaluate in double, store as float: a double must be rounded explicitly by the caller.
+    Item(double) = delete;
+
+    const std::variant<int32_t, float, bool, std::string>& value() const { return value_; }
+
+private:
+    std::variant<int32_t, float, bool, std::string> value_;
+};
+
+using Items = std::vector<Item>;
+
+// What one output statement produced: the records, in order. When the layout ended in '$'
+// the last record is left open (a prompt) and `openEnd` is true.
+struct Output {
+    std::vector<std::string> records;
+    bool openEnd = false;
+};
+
+// One target of an input statement.
+using Target = std::variant<int32_t*, float*, bool*, std::string*, char*>;
+
+// Result of reading: ok, or the position of the first field that could not be read.
+struct ReadResult {
+    bool ok = true;
+    int item = 0;          // 1-based number of the offending item when !ok
+    int column = 0;        // 1-based first column of the offending field when !ok
+    std::string message;   // a short description when !ok
+    explicit operator bool() const { return ok; }
+};
+
+class Format {
+public:
+    // Parses the layout; throws FormatError with the layout in the message when it does not parse.
+    explicit Format(std::string_view layout);
+    ~Format();
+    Format(const Format&);
+    Format& operator=(const Format&);
+    Format(Format&&) noexcept;
+    Format& operator=(Format&&) noexcept;
+
+    const std::string& text() const { return text_; }
+
+    // Renders the items. Items left when the layout ends start a new record at the last
+    // top-level group (format reversion); output stops before the first data descriptor that has
+    // no item left.
+    Output write(const std::vector<Item>& items) const;
+    Output write(std::initializer_list<Item> items = {}) const { return write(std::vector<Item>(items)); }
+
+    // Reads one value per target from the record(s): each record is padded with blanks to the
+    // width read. Numeric fields read blanks as zeros. A '/' moves to the next record (a missing
+    // record reads as blanks). A field that cannot be read leaves its target unchanged and
+    // returns !ok; targets before it keep what was read.
+    ReadResult read(std::string_view record, std::initializer_list<Target> targets) const;
+    ReadResult read(std::string_view record, const std::vector<Target>& targets) const;
+    ReadResult read(const std::vector<std::string>& records, const std::vector<Target>& targets) const;
+
+private:
+    struct Node;
+    std::string text_;
+    std::unique_ptr<Node> root_;
+};
+
+}  // namespace fortio

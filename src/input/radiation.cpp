@@ -1,0 +1,8 @@
+#include "input/radiation.hpp"
+
+namespace telworn {
+
+void checkRadiation(Run&) {
+}
+
+}  // namespace telworn

@@ -1,0 +1,8 @@
+#include "names/chemical_names.hpp"
+
+namespace telworn {
+
+void checkNames(Run&) {
+}
+
+}  // namespace telworn

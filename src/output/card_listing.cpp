@@ -1,0 +1,8 @@
+#include "output/card_listing.hpp"
+
+namespace telworn {
+
+void listCards(Run&) {
+}
+
+}  // namespace telworn

@@ -1,0 +1,8 @@
+#include "output/databank_writer.hpp"
+
+namespace telworn {
+
+void WRfile(Run&) {
+}
+
+}  // namespace telworn

@@ -1,0 +1,13 @@
+// The data-bank record: the completed card images of the data set.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "driver/run.hpp"
+
+namespace telworn {
+
+void WRfile(Run& run);
+
+}  // namespace telworn

@@ -1,0 +1,8 @@
+#include "output/experiment_listing.hpp"
+
+namespace telworn {
+
+void listExperiment(Run&) {
+}
+
+}  // namespace telworn

@@ -1,0 +1,13 @@
+// Radiation, filter and intensity-type lines of the experiment.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "driver/run.hpp"
+
+namespace telworn {
+
+void listExperiment(Run& run);
+
+}  // namespace telworn

@@ -1,0 +1,8 @@
+#include "output/form_page.hpp"
+
+namespace telworn {
+
+void printFormPage(Run&) {
+}
+
+}  // namespace telworn

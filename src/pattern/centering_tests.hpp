@@ -1,0 +1,13 @@
+// Lattice centering tests on the indexed lines.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "driver/run.hpp"
+
+namespace telworn {
+
+void CNTtst(Run& run);
+
+}  // namespace telworn

@@ -1,0 +1,13 @@
+// Final line list with the program indices of the observed lines.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "driver/run.hpp"
+
+namespace telworn {
+
+void FNlst(Run& run);
+
+}  // namespace telworn

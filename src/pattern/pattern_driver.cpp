@@ -1,0 +1,8 @@
+#include "pattern/pattern_driver.hpp"
+
+namespace telworn {
+
+void PATdrv(Run&) {
+}
+
+}  // namespace telworn

@@ -1,0 +1,8 @@
+#include "quality/quality_mark.hpp"
+
+namespace telworn {
+
+void zamMRK(Run&) {
+}
+
+}  // namespace telworn

@@ -1,0 +1,13 @@
+// The quality mark of the pattern.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "driver/run.hpp"
+
+namespace telworn {
+
+void zamMRK(Run& run);
+
+}  // namespace telworn

@@ -1,0 +1,8 @@
+#include "quality/truncation_check.hpp"
+
+namespace telworn {
+
+void TRUNC(Run&) {
+}
+
+}  // namespace telworn

@@ -1,0 +1,13 @@
+// Possible truncation errors of the observed lines.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "driver/run.hpp"
+
+namespace telworn {
+
+void TRUNC(Run& run);
+
+}  // namespace telworn

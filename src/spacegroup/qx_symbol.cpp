@@ -1,0 +1,8 @@
+#include "spacegroup/qx_symbol.hpp"
+
+namespace telworn {
+
+void SPACG(Run&) {
+}
+
+}  // namespace telworn
