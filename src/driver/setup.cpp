@@ -194,7 +194,7 @@ bool setupRun(Run& run) {
     }
     readControlCard(run);
 
-    fortio::Items revision = {"pc", "90", "07", "12"};
+    fortio::Items revision = {kRevisionCode, kRevisionYear, kRevisionMonth, kRevisionDay};
     files.report.write(kRevision, revision);
     run.console.write(kRevision, revision);
 

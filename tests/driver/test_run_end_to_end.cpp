@@ -1,0 +1,191 @@
+// The program as a user runs it: in a directory of its own, with a file-name list, a data file
+// and the auxiliary files, checking the console, the report and the exit status.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.hpp"
+
+namespace telworn {
+namespace {
+
+using testing::CommandResult;
+using testing::TempDir;
+using testing::runCommand;
+using testing::splitRecords;
+
+// A card: columns 1-71 of data, the identifier, the crystal system and the type code.
+std::string card(const std::string& data, const std::string& id, char system, char type) {
+    std::string c = data;
+    c.resize(71, ' ');
+    return c + id + system + type;
+}
+
+struct Workspace {
+    TempDir dir;
+    explicit Workspace(const std::string& controlCard, bool withNameList = true) {
+        if (withNameList) {
+            dir.write("TELWORNF.VLD", "zam.dat\nqx.dat\nref.dat\next.dat\nmin.dat\n");
+            for (const char* f : {"zam.dat", "qx.dat", "ref.dat", "ext.dat", "min.dat"}) dir.write(f, "");
+        }
+        // A numerical run on a data set without a cell: cards 1 and K are all it needs.
+        dir.write("deck.dat", controlCard + "\n" + card("", "TEST001", 'X', '1') + "\n" +
+                                  card("", "TEST001", 'X', 'K') + "\n");
+    }
+    CommandResult run(const std::string& arguments, const std::string& input = "") const {
+        return runCommand("cd '" + dir.path + "' && printf '%s' '" + input + "' | SOURCE_DATE_EPOCH=0 '" +
+                          TELWORN_EXE + "' " + arguments + " 2>&1");
+    }
+};
+
+// The control card "(7I5,5X,5I5,2(4X,I1))" from its fields.
+std::string controlCard(int ijob, int incodn, int ibk, int iwho, int iout, int iinput, int series, int ifrmt,
+                        int ithmx, int icol, int ixqx, int ixpd, int iphkl, int idolsq) {
+    char buffer[81];
+    std::snprintf(buffer, sizeof buffer, "%5d%5d%5d%5d%5d%5d%5d     %5d%5d%5d%5d%5d    %1d    %1d", ijob, incodn, ibk,
+                  iwho, iout, iinput, series, ifrmt, ithmx, icol, ixqx, ixpd, iphkl, idolsq);
+    return buffer;
+}
+
+// A record as the console shows it: the carriage-control character is not printed.
+std::string shown(const std::string& record) { return record.empty() ? record : record.substr(1); }
+
+std::vector<std::string> progressLabels(const std::string& console) {
+    std::vector<std::string> labels;
+    const std::string tag = " ==  Return from -- ";
+    for (const std::string& line : splitRecords(console))
+        if (line.rfind(tag, 0) == 0) labels.push_back(line.substr(tag.size()));
+    return labels;
+}
+
+TEST(RunEndToEnd, NumericalRunOfADeckWithoutCell) {
+    Workspace w(controlCard(3, 0, 0, 2, 0, 7, 0, 2, 90, 5, 0, 0, 3, 1));
+    CommandResult r = w.run("deck.dat");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("Enter Name of input DATAfile"), std::string::npos) << "no prompt with a name given";
+
+    const std::string banner = "          VELDA - ORNU   ** Mendwerk PC-90 **     Revision pc     90/07/12";
+    EXPECT_NE(r.out.find("\n" + shown(banner) + "\n"), std::string::npos);
+    // The echo shows IOUT forced to 2 and ICOL to 0, the same on the console and in the report.
+    const std::vector<std::string> echo = {
+        " PARAMETERS as INPUT:",
+        "      IJOB   =    3           INCODN =    0           IBK    =    0",
+        "      IWHO   =    2           IOUT   =    2           IINPUT =    7",
+        "      IFRMT  =    2           ITHMX  =   90           ICOL   =    0",
+        "      IXQX   =    0           IXPD   =    0           IPHKL  =    3",
+        "      IDOLSQ =    1",
+    };
+    std::string echoText;
+    for (const std::string& l : echo) echoText += shown(l) + "\n";
+    EXPECT_NE(r.out.find(echoText), std::string::npos) << r.out;
+
+    std::vector<std::string> report = splitRecords(w.dir.read("TELWORN.OUT"));
+    ASSERT_GE(report.size(), 12u);
+    EXPECT_EQ(report[0], "");
+    EXPECT_EQ(report[1], "");
+    EXPECT_EQ(report[2], banner);
+    EXPECT_EQ(report[3], "");
+    EXPECT_EQ(report[4], "      Numerical Analysis Run ");
+    EXPECT_EQ(report[5], "      P1 FORMAT PAGE to be PRINTED");
+    EXPECT_EQ(std::vector<std::string>(report.begin() + 7, report.begin() + 13), echo);
+    EXPECT_EQ(report[14], std::string(78, '.'));
+
+    // No cell: the name-check progress line repeats the last label, "INTENSIT" does not occur.
+    const std::vector<std::string> labels = {"BEGIN ..", "READ ...", "STATUS .", "RADIATN ", "RADIATN ",
+                                             "FORMULA ", "LIST    ", "QX Forma"};
+    EXPECT_EQ(progressLabels(r.out), labels) << r.out;
+    EXPECT_NE(r.out.find("  $ $  DATA SET PROCESSED  $ $   Job Completed"), std::string::npos);
+    EXPECT_EQ(r.out.find("P1 FORM"), std::string::npos) << "IFRMT 2 prints no form page";
+}
+
+TEST(RunEndToEnd, DataFileNameAskedForWhenNotGiven) {
+    Workspace w(controlCard(2, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1, 2, 0, 0));
+    CommandResult r = w.run("", "deck.dat\n");
+    EXPECT_NE(r.out.find("\n   Enter Name of input DATAfile  >- "), std::string::npos) << r.out;
+    std::vector<std::string> report = splitRecords(w.dir.read("TELWORN.OUT"));
+    ASSERT_GE(report.size(), 8u);
+    // The second run-kind text overprints the first, so that both stand on one line.
+    EXPECT_EQ(report[4], "      Numerical Analysis Run ");
+    EXPECT_EQ(report[5], "+" + std::string(26, ' ') + "with D-Spacing Generation");
+    EXPECT_EQ(report[6], "      QX Printing to be Suppressed (IXQX= 1)");
+    EXPECT_EQ(report[7], "      POWDER PATTERN Listing to be Suppressed (IXPD= 2)");
+}
+
+TEST(RunEndToEnd, DataBankRunForBothFilesOpensNoNameFiles) {
+    Workspace w(controlCard(1, 0, 0, 3, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0));
+    std::remove((w.dir.path + "/zam.dat").c_str());
+    std::remove((w.dir.path + "/qx.dat").c_str());
+    std::remove((w.dir.path + "/min.dat").c_str());
+    CommandResult r = w.run("deck.dat");
+    std::vector<std::string> report = splitRecords(w.dir.read("TELWORN.OUT"));
+    EXPECT_EQ(report[4], " DATA BANK Evaluation Run");
+    EXPECT_EQ(report[5], "      FILE = QX");
+    EXPECT_EQ(report[6], "      FILE = VELDA ZAM");
+    EXPECT_EQ(report[7], "      ZORBUL 25 Option not Implemented");
+    EXPECT_EQ(r.out.find("ERROR OCCURRED"), std::string::npos) << r.out;
+}
+
+TEST(RunEndToEnd, MissingFileNameListStopsAtOnce) {
+    Workspace w(controlCard(2, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), false);
+    CommandResult r = w.run("deck.dat");
+    EXPECT_EQ(r.status, 1);
+    const std::string expected =
+        "\n** ERROR  >==>\nERROR OCCURRED in ASSIGNING  DATA SOURCE FILE NAMES    <TELWORNF.VLD>\n\n"
+        " PLEASE check to see that the file exists in the default subdirectory.\n" +
+        std::string(49, ' ') + "** begin  1 **\n";
+    EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
+    EXPECT_EQ(progressLabels(r.out), std::vector<std::string>{"BEGIN .."});
+    EXPECT_NE(r.out.find("  $ $  DATA SET PROCESSED  $ $   Job Completed"), std::string::npos);
+    EXPECT_EQ(r.out.find("Enter Name"), std::string::npos);
+}
+
+TEST(RunEndToEnd, MissingDataFileIsReportedOnTheConsole) {
+    Workspace w(controlCard(2, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+    CommandResult r = w.run("nosuch.dat");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("\nERROR OCCURRED in ASSIGNING  INPUT DATA File to UNIT   1 EXECUTION STOPPED **\n" +
+                         std::string(49, ' ') + "** begin  6 **"),
+              std::string::npos)
+        << r.out;
+    // A closed console input with no name given ends the same way, without waiting.
+    CommandResult none = w.run("");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.out.find("INPUT DATA File to UNIT"), std::string::npos);
+}
+
+TEST(RunEndToEnd, MissingAuxiliaryFilesAreAllReportedAndTheDeckIsNotRead) {
+    Workspace w(controlCard(1, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+    for (const char* f : {"ref.dat", "ext.dat", "zam.dat", "min.dat"}) std::remove((w.dir.path + "/" + f).c_str());
+    CommandResult r = w.run("deck.dat");
+    EXPECT_EQ(r.status, 1);
+    std::string report = w.dir.read("TELWORN.OUT");
+    for (const char* text : {" CODEN  File to UNIT  10 EXECUTION STOPPED **", " EXTINCTION File to UNIT  14",
+                             " STANDARD NAME File to UNIT  16", " STANDARD MINERAL File to UNIT  20"})
+        EXPECT_NE(report.find(text), std::string::npos) << text;
+    EXPECT_NE(report.find(std::string(50, ' ') + "** begin 2 **"), std::string::npos);
+    EXPECT_EQ(progressLabels(r.out), std::vector<std::string>{"BEGIN .."});
+}
+
+TEST(RunEndToEnd, UnreadableControlCardNamesTheField) {
+    Workspace w("    2    0    0   2X");
+    CommandResult r = w.run("deck.dat");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("CONTROL CARD FIELD IWHO (COLUMNS 16-20) is NOT an INTEGER"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Job Completed"), std::string::npos);
+}
+
+TEST(RunEndToEnd, CommandLine) {
+    Workspace w(controlCard(2, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+    CommandResult help = w.run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: telworn"), std::string::npos);
+    CommandResult version = w.run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("telworn ", 0), 0u);
+    EXPECT_EQ(w.run("a.dat b.dat").status, 2);
+    EXPECT_EQ(w.run("--frobnicate").status, 2);
+}
+
+}  // namespace
+}  // namespace telworn

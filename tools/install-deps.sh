@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs with apt-get what building and testing TELWORN needs and a fresh machine may lack.
+# Only Debian's packages are used; nothing is fetched from anywhere else.
+set -euo pipefail
+packages=(g++ cmake make libgtest-dev gfortran python3 python3-cctbx python3-gemmi python3-spglib python3-periodictable)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
