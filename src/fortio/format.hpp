@@ -5,6 +5,7 @@
 // same results that the Fortran run-time library on this machine gives for single-precision items.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -63,6 +64,14 @@ struct ReadResult {
     explicit operator bool() const { return ok; }
 };
 
+// A data descriptor as the items or targets meet it: `code` is 'I', 'F', 'E', 'A' or 'L';
+// `width` is 0 for an A without width; `decimals` is d of F and E (m of Iw.m, -1 without).
+struct DataSlot {
+    char code = 'I';
+    int width = 0;
+    int decimals = -1;
+};
+
 class Format {
 public:
     // Parses the layout; throws FormatError with the layout in the message when it does not parse.
@@ -77,7 +86,8 @@ public:
 
     // Renders the items. Items left when the layout ends start a new record at the last
     // top-level group (format reversion); output stops before the first data descriptor that has
-    // no item left.
+    // no item left. An item of another kind than its descriptor takes (an integer for F, a
+    // number for A) throws FormatError.
     Output write(const std::vector<Item>& items) const;
     Output write(std::initializer_list<Item> items = {}) const { return write(std::vector<Item>(items)); }
 
@@ -85,9 +95,19 @@ public:
     // width read. Numeric fields read blanks as zeros. A '/' moves to the next record (a missing
     // record reads as blanks). A field that cannot be read leaves its target unchanged and
     // returns !ok; targets before it keep what was read.
+    // Targets: I int32_t*, F and E float*, L bool*, A std::string* (Aw makes it w characters
+    // long, A reads as many as it holds) or char* (one character; Aw gives the rightmost of the
+    // w). A target of another kind, or a literal in the layout, throws FormatError.
     ReadResult read(std::string_view record, std::initializer_list<Target> targets) const;
     ReadResult read(std::string_view record, const std::vector<Target>& targets) const;
     ReadResult read(const std::vector<std::string>& records, const std::vector<Target>& targets) const;
+
+    // The data descriptors in one pass through the layout, repeat counts expanded (no
+    // reversion): what one record read with the layout holds.
+    std::vector<DataSlot> dataSlots() const;
+    // The data descriptors that `itemCount` items meet in write(), reversion included; throws
+    // FormatError when the layout has no data descriptor left for them.
+    std::vector<DataSlot> dataSlots(std::size_t itemCount) const;
 
 private:
     struct Node;
