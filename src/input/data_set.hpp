@@ -11,6 +11,7 @@
 #include "cell/cell_state.hpp"
 #include "chem/chem_state.hpp"
 #include "input/card.hpp"
+#include "input/input_state.hpp"
 #include "input/one_based.hpp"
 #include "names/names_state.hpp"
 #include "output/output_state.hpp"
@@ -155,6 +156,8 @@ struct DataSet {
     char qualityMark = ' ';
 
     ObservedLine lines;
+
+    InputState input;  // the card deck reader's own state
 
     // Values derived by the steps, grouped by the subsystem that defines them.
     CellState cell;
