@@ -1,0 +1,30 @@
+#include "names/standard_name_file.hpp"
+
+#include <vector>
+
+#include "fortio/format.hpp"
+
+namespace telworn {
+
+std::optional<StandardNameRecord> readStandardNameRecord(InputUnit& file) {
+    static const fortio::Format kRecord("(20A1,1X,A1,1X,A1,2X,A2,1X,A2,1X,A2,1X,A2)");
+    std::optional<std::string> line = file.next();
+    if (!line) return std::nullopt;
+
+    StandardNameRecord r;
+    std::array<char, kNameWordLength> word{};
+    std::vector<fortio::Target> targets;
+    for (char& c : word) targets.push_back(&c);
+    targets.push_back(&r.rarity);
+    targets.push_back(&r.alloy);
+    for (std::string& s : r.symbols) {
+        s.assign(2, ' ');
+        targets.push_back(&s);
+    }
+    // Character fields cannot fail to read; a short record reads as blanks.
+    kRecord.read(*line, targets);
+    r.word.assign(word.begin(), word.end());
+    return r;
+}
+
+}  // namespace telworn

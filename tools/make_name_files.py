@@ -1,0 +1,795 @@
+#!/usr/bin/python3
+"""Writes the standard-name files and the standard mineral file shipped in data/.
+
+    /usr/bin/python3 tools/make_name_files.py [OUTDIR]     (default: data/ of the repository)
+
+zam_names.dat and qx_names.dat: one record per word, "(20A1,1X,A1,1X,A1,2X,A2,1X,A2,1X,A2,1X,A2)":
+the word, the rarity flag ("?" rarely used, "~" relaxes the element check), the alloy flag ("*"
+allowed in an alloy name) and up to four element symbols that the word implies. The records are
+sorted in byte order of the 20-column word, as the name lookup walks them. ZAM words are spelt as
+the ZAM name rule leaves them (a capital, then small letters); QX words in small letters.
+
+minerals.dat: group records "(A3,3X,A20,1X,I2)" (mnemonic, name, number of subgroups), each
+followed by its subgroup records "(3X,A3,3X,A20)"; sorted by group mnemonic.
+
+The element names come from python3-periodictable (Debian); the vocabulary is below. The files
+are generated: regenerate, do not edit.
+"""
+
+import os
+import sys
+
+import periodictable
+
+# The symbols a formula may use (hydrogen to lawrencium, D, T, Ln, TR); a word may imply only these.
+FORMULA_SYMBOLS = {periodictable.elements[z].symbol for z in range(1, 104)} | {"D", "T", "Ln", "TR"}
+
+# Nonmetals never written in an alloy name; every other element name is allowed there.
+NOT_IN_ALLOYS = {"H", "He", "Ne", "Ar", "Kr", "Xe", "Rn", "F", "Cl", "Br", "I", "At", "O"}
+
+RARE, RELAX, ALLOY = "?", "~", "*"
+
+
+def words_of(text):
+    """Rows 'word flags symbols...'; flags is '-' or a combination of ?, ~ and *."""
+    rows = []
+    for line in text.strip().splitlines():
+        line = line.split("#")[0].strip()
+        if not line:
+            continue
+        parts = line.split()
+        word, flags, symbols = parts[0], parts[1], parts[2:]
+        rows.append((word, "" if flags == "-" else flags, symbols))
+    return rows
+
+
+# Element names that periodictable does not give: other spellings and old names.
+ELEMENT_VARIANTS = words_of("""
+aluminium   ?*  Al
+caesium     ?*  Cs
+sulphur     ?*  S
+columbium   ?*  Nb
+wolfram     ?*  W
+glucinium   ?*  Be
+lanthanide  -   Ln
+lanthanoid  ?   Ln
+""")
+
+# Words of inorganic, mineral and coordination nomenclature with the elements they imply.
+VOCABULARY = words_of("""
+# binary anions and their relatives
+fluoride        -   F
+chloride        -   Cl
+bromide         -   Br
+iodide          -   I
+triiodide       -   I
+polyiodide      ?   I
+tribromide      ?   Br
+oxide           -   O
+monoxide        -   O
+dioxide         -   O
+trioxide        -   O
+tetroxide       -   O
+tetraoxide      ?   O
+pentoxide       -   O
+pentaoxide      ?   O
+suboxide        ?   O
+sesquioxide     ?   O
+peroxide        -   O
+superoxide      -   O
+ozonide         ?   O
+hydroxide       -   O H
+deuteroxide     ?   D O
+oxyhydroxide    -   O H
+sulfide         -   S
+sulphide        ?   S
+disulfide       -   S
+polysulfide     -   S
+hydrosulfide    -   S H
+selenide        -   Se
+diselenide      -   Se
+telluride       -   Te
+ditelluride     -   Te
+polonide        ?   Po
+nitride         *   N
+phosphide       *   P
+arsenide        *   As
+antimonide      *   Sb
+bismuthide      *   Bi
+carbide         *   C
+acetylide       ?   C
+silicide        *   Si
+germanide       *   Ge
+boride          *   B
+hydride         *   H
+deuteride       *   D
+aluminide       *   Al
+gallide         *   Ga
+indide          *   In
+stannide        *   Sn
+plumbide        *   Pb
+azide           -   N
+cyanide         -   C N
+amide           -   N H
+imide           -   N H
+carbonitride    *   C N
+borocarbide     *   B C
+oxychloride     -   O Cl
+oxyfluoride     -   O F
+oxybromide      -   O Br
+oxyiodide       -   O I
+oxynitride      -   O N
+oxysulfide      -   O S
+oxyselenide     -   O Se
+oxycarbide      -   O C
+oxysulfate      -   O S
+hydroxyfluoride ?   O H F
+hydroxychloride ?   O H Cl
+halide          -
+chalcogenide    -
+pnictide        ?
+bifluoride      ?   H F
+hydrogendifluoride  -   H F
+# sulfur oxoanions
+sulfate         -   S O
+sulphate        ?   S O
+sulfite         -   S O
+sulphite        ?   S O
+bisulfate       ?   H S O
+bisulfite       ?   H S O
+hydrogensulfate -   H S O
+hydrogensulfite -   H S O
+thiosulfate     -   S O
+persulfate      -   S O
+peroxodisulfate -   S O
+peroxosulfate   ?   S O
+disulfate       -   S O
+pyrosulfate     -   S O
+disulfite       -   S O
+pyrosulfite     -   S O
+metabisulfite   -   S O
+dithionate      -   S O
+dithionite      -   S O
+trithionate     -   S O
+tetrathionate   -   S O
+sulfamate       -   S O N H
+fluorosulfate   -   F S O
+chlorosulfate   -   Cl S O
+sulfonate       -   S O
+fluorosulfonate -   F S O
+methanesulfonate -  C H S O
+triflate        -   C F S O
+# nitrogen and phosphorus oxoanions
+nitrate         -   N O
+nitrite         -   N O
+hyponitrite     ?   N O
+phosphate       -   P O
+orthophosphate  -   P O
+hydrogenphosphate   -   H P O
+dihydrogenphosphate -   H P O
+phosphite       -   P O
+hypophosphite   -   P O H
+hypophosphate   -   P O
+pyrophosphate   -   P O
+diphosphate     -   P O
+triphosphate    -   P O
+metaphosphate   -   P O
+trimetaphosphate -  P O
+polyphosphate   -   P O
+cyclophosphate  ?   P O
+phosphonate     -   P O
+phosphinate     ?   P O H
+fluorophosphate -   F P O
+hexafluorophosphate -   P F
+thiophosphate   -   P S
+# carbon: carbonates, organic anions of salts
+carbonate       -   C O
+bicarbonate     ?   H C O
+hydrogencarbonate   -   H C O
+percarbonate    -   C O
+oxalate         -   C O
+hydrogenoxalate -   H C O
+acetate         -   C H O
+formate         -   C H O
+citrate         -   C H O
+tartrate        -   C H O
+malonate        -   C H O
+succinate       -   C H O
+maleate         -   C H O
+fumarate        -   C H O
+benzoate        -   C H O
+phthalate       -   C H O
+hydrogenphthalate   -   H C O
+lactate         -   C H O
+glycolate       -   C H O
+salicylate      -   C H O
+propionate      -   C H O
+butyrate        -   C H O
+stearate        -   C H O
+acetylacetonate -   C H O
+glycinate       -   C H N O
+carbamate       -   C N O H
+squarate        -   C O
+croconate       ?   C O
+mellitate       ?   C O
+cyanate         -   O C N
+isocyanate      ?   O C N
+thiocyanate     -   S C N
+isothiocyanate  ?   S C N
+selenocyanate   -   Se C N
+cyanamide       -   C N
+dicyanamide     -   C N
+fulminate       ?   C N O
+thiocarbonate   -   C S
+trithiocarbonate -  C S
+dithiocarbamate -   C S N H
+xanthate        ?   C S O H
+# silicon, boron and the p-block oxoanions
+silicate        -   Si O
+orthosilicate   -   Si O
+metasilicate    -   Si O
+disilicate      -   Si O
+pyrosilicate    -   Si O
+trisilicate     -   Si O
+tetrasilicate   -   Si O
+polysilicate    -   Si O
+aluminosilicate -   Al Si O
+borosilicate    -   B Si O
+beryllosilicate -   Be Si O
+titanosilicate  -   Ti Si O
+zirconosilicate -   Zr Si O
+fluorosilicate  -   Si F
+hexafluorosilicate  -   Si F
+silicofluoride  ?   Si F
+nitridosilicate -   Si N
+borate          -   B O
+metaborate      -   B O
+triborate       -   B O
+tetraborate     -   B O
+pentaborate     -   B O
+perborate       -   B O
+borohydride     -   B H
+tetrahydroborate -  B H
+fluoroborate    -   B F
+tetrafluoroborate   -   B F
+nitridoborate   -   B N
+aluminate       -   Al O
+fluoroaluminate -   Al F
+hexafluoroaluminate -   Al F
+chloroaluminate -   Al Cl
+tetrachloroaluminate -  Al Cl
+aluminohydride  ?   Al H
+tetrahydroaluminate -   Al H
+gallate         -   Ga O
+indate          -   In O
+thallate        ?   Tl O
+germanate       -   Ge O
+metagermanate   -   Ge O
+fluorogermanate -   Ge F
+hexafluorogermanate -   Ge F
+stannate        -   Sn O
+stannite        -   Sn O
+chlorostannate  -   Sn Cl
+hexachlorostannate  -   Sn Cl
+thiostannate    -   Sn S
+plumbate        -   Pb O
+plumbite        ?   Pb O
+arsenate        -   As O
+arsenite        -   As O
+hydrogenarsenate    -   H As O
+thioarsenate    -   As S
+thioarsenite    -   As S
+hexafluoroarsenate  -   As F
+antimonate      -   Sb O
+antimonite      -   Sb O
+thioantimonate  -   Sb S
+thioantimonite  -   Sb S
+hexafluoroantimonate -  Sb F
+hexachloroantimonate -  Sb Cl
+bismuthate      -   Bi O
+selenate        -   Se O
+selenite        -   Se O
+hydrogenselenite    -   H Se O
+tellurate       -   Te O
+orthotellurate  -   Te O
+tellurite       -   Te O
+# halogen oxoanions
+chlorate        -   Cl O
+perchlorate     -   Cl O
+chlorite        -   Cl O
+hypochlorite    -   Cl O
+bromate         -   Br O
+perbromate      -   Br O
+bromite         ?   Br O
+hypobromite     -   Br O
+iodate          -   I O
+periodate       -   I O
+orthoperiodate  -   I O
+metaperiodate   -   I O
+hypoiodite      ?   I O
+# transition-metal oxoanions and complex anions
+titanate        -   Ti O
+metatitanate    -   Ti O
+orthotitanate   -   Ti O
+fluorotitanate  -   Ti F
+hexafluorotitanate  -   Ti F
+zirconate       -   Zr O
+fluorozirconate -   Zr F
+hexafluorozirconate -   Zr F
+hafnate         -   Hf O
+vanadate        -   V O
+metavanadate    -   V O
+orthovanadate   -   V O
+pyrovanadate    -   V O
+decavanadate    -   V O
+vanadite        ?   V O
+niobate         -   Nb O
+metaniobate     -   Nb O
+columbate       ?   Nb O
+tantalate       -   Ta O
+metatantalate   -   Ta O
+chromate        -   Cr O
+dichromate      -   Cr O
+chromite        -   Cr O
+chlorochromate  -   Cl Cr O
+molybdate       -   Mo O
+dimolybdate     -   Mo O
+heptamolybdate  -   Mo O
+paramolybdate   -   Mo O
+phosphomolybdate    -   P Mo O
+thiomolybdate   -   Mo S
+tetrathiomolybdate  -   Mo S
+tungstate       -   W O
+wolframate      ?   W O
+metatungstate   -   W O
+paratungstate   -   W O
+phosphotungstate    -   P W O
+silicotungstate -   Si W O
+thiotungstate   -   W S
+manganate       -   Mn O
+permanganate    -   Mn O
+manganite       ?   Mn O
+technetate      -   Tc O
+pertechnetate   -   Tc O
+rhenate         -   Re O
+perrhenate      -   Re O
+ferrate         -   Fe O
+ferrite         -   Fe O
+ferrocyanide    ?   Fe C N
+ferricyanide    ?   Fe C N
+cyanoferrate    -   Fe C N
+hexacyanoferrate    -   Fe C N
+nitroprusside   ?   Fe C N O
+ruthenate       -   Ru O
+perruthenate    -   Ru O
+osmate          -   Os O
+cobaltate       -   Co O
+cobaltite       ?   Co O
+hexacyanocobaltate  -   Co C N
+cobalticyanide  ?   Co C N
+hexanitrocobaltate  -   Co N O
+cobaltinitrite  ?   Co N O
+rhodate         -   Rh O
+iridate         -   Ir O
+hexachloroiridate   -   Ir Cl
+nickelate       -   Ni O
+cyanonickelate  -   Ni C N
+tetracyanonickelate -   Ni C N
+palladate       -   Pd O
+chloropalladate -   Pd Cl
+tetrachloropalladate -  Pd Cl
+hexachloropalladate -   Pd Cl
+platinate       -   Pt O
+chloroplatinate -   Pt Cl
+tetrachloroplatinate -  Pt Cl
+hexachloroplatinate -   Pt Cl
+cyanoplatinate  -   Pt C N
+tetracyanoplatinate -   Pt C N
+cuprate         -   Cu O
+cuprite         ?   Cu O
+argentate       -   Ag O
+cyanoargentate  -   Ag C N
+dicyanoargentate    -   Ag C N
+aurate          -   Au O
+chloroaurate    -   Au Cl
+tetrachloroaurate   -   Au Cl
+cyanoaurate     -   Au C N
+dicyanoaurate   -   Au C N
+zincate         -   Zn O
+chlorozincate   -   Zn Cl
+tetrachlorozincate  -   Zn Cl
+cadmate         ?   Cd O
+mercurate       ?   Hg O
+iodomercurate   -   Hg I
+tetraiodomercurate  -   Hg I
+cerate          -   Ce O
+scandate        -   Sc O
+yttrate         ?   Y O
+lanthanate      ?   La O
+beryllate       -   Be O
+uranate         -   U O
+diuranate       -   U O
+neptunate       ?   Np O
+plutonate       ?   Pu O
+# cations and oxo cations
+dihydrogen      -   H
+trihydrogen     -   H
+ammonium        -   N H
+hydronium       -   H O
+oxonium         -   H O
+hydrazinium     -   N H
+hydroxylammonium    -   N H O
+phosphonium     -   P H
+methylammonium  -   C N H
+dimethylammonium    -   C N H
+tetramethylammonium -   C N H
+ethylammonium   -   C N H
+tetraethylammonium  -   C N H
+tetrabutylammonium  -   C N H
+ethylenediammonium  -   C N H
+guanidinium     -   C N H
+pyridinium      -   C N H
+anilinium       -   C N H
+imidazolium     -   C N H
+piperazinium    -   C N H
+morpholinium    -   C N H O
+tetraphenylarsonium -   C H As
+nitrosyl        -   N O
+nitronium       -   N O
+nitryl          ?   N O
+uranyl          -   U O
+neptunyl        -   Np O
+plutonyl        -   Pu O
+vanadyl         -   V O
+titanyl         -   Ti O
+zirconyl        -   Zr O
+hafnyl          ?   Hf O
+chromyl         -   Cr O
+molybdenyl      -   Mo O
+bismuthyl       ?   Bi O
+antimonyl       ?   Sb O
+thionyl         -   S O
+sulfuryl        -   S O
+phosphoryl      -   P O
+carbonyl        -   C O
+thiocarbonyl    -   C S
+# ligands and neutral molecules of addition compounds
+ammine          -   N H
+ammonia         -   N H
+ammoniate       ~   N H
+aqua            -   H O
+aquo            ?   H O
+water           ~   H O
+hydroxo         -   O H
+oxo             -   O
+peroxo          -   O
+fluoro          -   F
+chloro          -   Cl
+bromo           -   Br
+iodo            -   I
+cyano           -   C N
+nitro           -   N O
+nitrito         -   N O
+nitrato         -   N O
+sulfato         -   S O
+sulfito         -   S O
+carbonato       -   C O
+oxalato         -   C O
+acetato         -   C H O
+thiocyanato     -   S C N
+isothiocyanato  -   S C N
+azido           -   N
+amido           -   N H
+imido           -   N H
+nitrido         -   N
+hydrido         -   H
+thio            -   S
+seleno          -   Se
+telluro         -   Te
+hydrazine       -   N H
+hydroxylamine   -   N H O
+ethylenediamine -   C N H
+pyridine        -   C N H
+pyrazine        -   C N H
+bipyridine      -   C N H
+phenanthroline  -   C N H
+triphenylphosphine  -   C H P
+urea            -   C O N H
+thiourea        -   C S N H
+glycine         -   C H N O
+formamide       -   C H N O
+acetamide       -   C H N O
+dimethylformamide   -   C H N O
+dimethylsulfoxide   -   C H S O
+acetonitrile    -   C H N
+benzene         -   C H
+methanol        -   C H O
+ethanol         -   C H O
+dioxane         -   C H O
+methoxide       -   C H O
+ethoxide        -   C H O
+methyl          -   C H
+ethyl           -   C H
+propyl          -   C H
+butyl           -   C H
+phenyl          -   C H
+benzyl          -   C H
+# hydrates and solvates: their water is often written apart from the formula
+hydrate         ~   H O
+hydrated        ~   H O
+hydrous         ~   H O
+hemihydrate     ~   H O
+monohydrate     ~   H O
+sesquihydrate   ~   H O
+dihydrate       ~   H O
+trihydrate      ~   H O
+tetrahydrate    ~   H O
+pentahydrate    ~   H O
+hexahydrate     ~   H O
+heptahydrate    ~   H O
+octahydrate     ~   H O
+nonahydrate     ~   H O
+decahydrate     ~   H O
+undecahydrate   ~   H O
+dodecahydrate   ~   H O
+deuterate       ~   D O
+deuterated      ~   D
+solvate         ~
+basic           ~   O H
+acid            ~   H
+# acids and the older names of salts
+boric           -   B O
+carbonic        -   C O
+nitric          -   N O
+nitrous         -   N O
+sulfuric        -   S O
+sulfurous       -   S O
+phosphoric      -   P O
+phosphorous     -   P O
+silicic         -   Si O
+selenic         -   Se O
+selenious       -   Se O
+telluric        -   Te O
+chloric         -   Cl O
+perchloric      -   Cl O
+iodic           -   I O
+periodic        -   I O
+hydrochloric    -   H Cl
+hydrofluoric    -   H F
+hydrobromic     -   H Br
+hydroiodic      -   H I
+oxalic          -   C O
+acetic          -   C H O
+formic          -   C H O
+citric          -   C H O
+tartaric        -   C H O
+benzoic         -   C H O
+molybdic        -   Mo O
+tungstic        -   W O
+arsenious       ?   As
+arsenous        ?   As
+antimonous      ?   Sb
+ferric          ?   Fe
+ferrous         ?   Fe
+cupric          ?   Cu
+cuprous         ?   Cu
+stannic         ?   Sn
+stannous        ?   Sn
+plumbic         ?   Pb
+plumbous        ?   Pb
+mercuric        ?   Hg
+mercurous       ?   Hg
+cobaltic        ?   Co
+cobaltous       ?   Co
+nickelic        ?   Ni
+nickelous       ?   Ni
+manganic        ?   Mn
+manganous       ?   Mn
+chromic         ?   Cr
+chromous        ?   Cr
+auric           ?   Au
+aurous          ?   Au
+platinic        ?   Pt
+platinous       ?   Pt
+palladous       ?   Pd
+ceric           ?   Ce
+cerous          ?   Ce
+titanic         ?   Ti
+titanous        ?   Ti
+thallic         ?   Tl
+thallous        ?   Tl
+vanadic         ?   V
+vanadous        ?   V
+uranic          ?   U
+uranous         ?   U
+# prefixes written apart and qualifiers without elements
+mono            -
+di              -
+tri             -
+tetra           -
+penta           -
+hexa            -
+hepta           -
+octa            -
+nona            -
+deca            -
+hemi            -
+sesqui          -
+bis             -
+tris            -
+tetrakis        -
+poly            -
+ortho           -
+meta            -
+para            -
+pyro            -
+iso             -
+cis             -
+trans           -
+cyclo           -
+alpha           *
+beta            *
+gamma           *
+delta           *
+epsilon         *
+zeta            *
+eta             *
+theta           *
+kappa           *
+lambda          ?*
+mu              ?*
+sigma           *
+chi             ?*
+omega           *
+high            *
+low             *
+cubic           *
+hexagonal       *
+tetragonal      *
+orthorhombic    *
+monoclinic      *
+triclinic       *
+rhombohedral    *
+trigonal        *
+phase           *
+form            *
+modification    *
+polytype        *
+ordered         *
+disordered      *
+solid           *
+solution        *
+metastable      *
+quenched        *
+superstructure  *
+synthetic       -
+natural         -
+anhydrous       -
+amorphous       *
+compound        *
+intermetallic   *
+complex         -
+salt            -
+double          -
+mixed           -
+""")
+
+# Mineral groups: (mnemonic, name, [(subgroup mnemonic, subgroup name), ...]). A group whose
+# species are not divided has no subgroup record; "RST" (the rest of the group) is the one
+# subgroup of a group whose subgroups are not yet given in this file.
+MINERAL_GROUPS = [
+    ("AMP", "Amphibole", [("MFL", "Mg-Fe-Mn-Li"), ("CAL", "Calcic"), ("SCA", "Sodic-calcic"),
+                          ("SOD", "Sodic")]),
+    ("APA", "Apatite", [("RST", "Rest of group")]),
+    ("ARA", "Aragonite", []),
+    ("BAR", "Barite", []),
+    ("CAL", "Calcite", []),
+    ("CHL", "Chlorite", [("TRI", "Trioctahedral"), ("DIO", "Dioctahedral"),
+                         ("DTR", "Di-trioctahedral")]),
+    ("COR", "Corundum-hematite", []),
+    ("DOL", "Dolomite", []),
+    ("EPI", "Epidote", [("CLI", "Clinozoisite"), ("ALL", "Allanite"), ("DOL", "Dollaseite")]),
+    ("FDS", "Feldspathoid", []),
+    ("FEL", "Feldspar", [("ALK", "Alkali feldspar"), ("PLA", "Plagioclase"),
+                         ("BAF", "Barium feldspar")]),
+    ("GAR", "Garnet", [("PYR", "Pyralspite"), ("UGR", "Ugrandite"), ("HYD", "Hydrogarnet")]),
+    ("HOL", "Hollandite", []),
+    ("HUM", "Humite", []),
+    ("KAO", "Kaolinite-serpentine", [("KAO", "Kaolinite"), ("SER", "Serpentine")]),
+    ("MEL", "Melilite", []),
+    ("MIC", "Mica", [("DIO", "Dioctahedral"), ("TRI", "Trioctahedral"),
+                     ("BDI", "Brittle-di mica"), ("BTR", "Brittle-tri mica"),
+                     ("INT", "Interlayer-deficient")]),
+    ("OLI", "Olivine", [("RST", "Rest of group")]),
+    ("PER", "Perovskite", []),
+    ("PYC", "Pyrochlore", [("PYR", "Pyrochlore"), ("MIC", "Microlite"), ("ROM", "Romeite"),
+                           ("BET", "Betafite")]),
+    ("PYX", "Pyroxene", [("MFE", "Mg-Fe pyroxenes"), ("MNM", "Mn-Mg pyroxenes"),
+                         ("CAP", "Ca pyroxenes"), ("CNA", "Ca-Na pyroxenes"),
+                         ("NAP", "Na pyroxenes"), ("LIP", "Li pyroxenes")]),
+    ("RUT", "Rutile", []),
+    ("SCA", "Scapolite", []),
+    ("SMC", "Smectite", [("DIO", "Dioctahedral"), ("TRI", "Trioctahedral")]),
+    ("SOD", "Sodalite", []),
+    ("SPI", "Spinel", [("SPI", "Spinel series"), ("MAG", "Magnetite series"),
+                       ("CHR", "Chromite series")]),
+    ("TAL", "Talc-pyrophyllite", [("DIO", "Dioctahedral"), ("TRI", "Trioctahedral")]),
+    ("TOU", "Tourmaline", [("ALK", "Alkali"), ("CAL", "Calcic"), ("VAC", "X-site vacant")]),
+    ("ZEO", "Zeolite", [("ANA", "Analcime"), ("CHA", "Chabazite"), ("FAU", "Faujasite"),
+                        ("GIS", "Gismondine"), ("HEU", "Heulandite"), ("MOR", "Mordenite"),
+                        ("NAT", "Natrolite"), ("PHI", "Phillipsite"), ("STI", "Stilbite")]),
+]
+
+
+def all_words():
+    rows = []
+    for z in range(1, 104):
+        e = periodictable.elements[z]
+        alloy = ALLOY if e.symbol not in NOT_IN_ALLOYS else ""
+        rows.append((e.name, alloy, [e.symbol]))
+    for iso in (periodictable.D, periodictable.T):
+        rows.append((iso.name, "", [iso.symbol]))
+    return rows + ELEMENT_VARIANTS + VOCABULARY
+
+
+def name_record(word, flags, symbols):
+    if len(word) > 20 or not word.isascii() or " " in word:
+        raise SystemExit(f"word {word!r} does not fit the 20-column field")
+    if len(symbols) > 4:
+        raise SystemExit(f"word {word!r} implies more than four symbols")
+    for s in symbols:
+        if s not in FORMULA_SYMBOLS:
+            raise SystemExit(f"word {word!r}: {s!r} is not a formula symbol")
+    if len(set(symbols)) != len(symbols):
+        raise SystemExit(f"word {word!r} repeats a symbol")
+    rarity = RARE if RARE in flags else RELAX if RELAX in flags else " "
+    if RARE in flags and RELAX in flags:
+        raise SystemExit(f"word {word!r}: one rarity flag only")
+    alloy = ALLOY if ALLOY in flags else " "
+    padded = [s.ljust(2) for s in symbols] + ["  "] * (4 - len(symbols))
+    return f"{word:<20} {rarity} {alloy}  {padded[0]} {padded[1]} {padded[2]} {padded[3]}".rstrip()
+
+
+def name_file(spell):
+    records = {}
+    for word, flags, symbols in all_words():
+        w = spell(word)
+        if w in records:
+            raise SystemExit(f"word {w!r} given twice")
+        records[w] = name_record(w, flags, symbols)
+    # Byte order of the blank-padded 20-column word: the order in which the lookup walks the file.
+    return [records[w] for w in sorted(records, key=lambda w: w.ljust(20).encode("ascii"))]
+
+
+def mineral_file():
+    lines = []
+    mnemonics = [g[0] for g in MINERAL_GROUPS]
+    if mnemonics != sorted(mnemonics, key=lambda m: m.encode("ascii")) or len(set(mnemonics)) != len(mnemonics):
+        raise SystemExit("mineral groups are not in ascending order of their mnemonics")
+    for mnemonic, name, subgroups in MINERAL_GROUPS:
+        if len(mnemonic) != 3 or len(name) > 20 or len(subgroups) > 99:
+            raise SystemExit(f"group {mnemonic!r} does not fit its record")
+        lines.append(f"{mnemonic:3}   {name:<20} {len(subgroups):2d}")
+        for sub, sub_name in subgroups:
+            if len(sub) != 3 or len(sub_name) > 20:
+                raise SystemExit(f"subgroup {sub!r} of {mnemonic} does not fit its record")
+            lines.append(f"   {sub:3}   {sub_name}".rstrip())
+    return lines
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "data")
+    os.makedirs(out, exist_ok=True)
+    files = {
+        "zam_names.dat": name_file(lambda w: w[0].upper() + w[1:].lower()),
+        "qx_names.dat": name_file(lambda w: w.lower()),
+        "minerals.dat": mineral_file(),
+    }
+    for name, lines in files.items():
+        with open(os.path.join(out, name), "w", encoding="ascii", newline="\n") as f:
+            f.write("\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    main()
