@@ -1,8 +1,154 @@
 #include "chem/molecular_mass.hpp"
 
+#include <cmath>
+#include <string>
+
+#include "chem/element_table.hpp"
+#include "driver/char_utils.hpp"
+#include "driver/diagnostics.hpp"
+#include "input/card.hpp"
+
 namespace telworn {
 
-void computeMolecularMass(Run&) {
+namespace {
+
+inline constexpr int kFormulaColumns = 67;  // the empirical formula is in columns 1-67 of card 8
+inline constexpr std::string_view kRoutine = "MOLE";
+// A count read as less than this is no count: the group counts once.
+inline constexpr float kNoCount = 0.00001f;
+inline constexpr float kMassLimit = 99999.99f;  // the widest mass card 4 holds
+static_assert(kAtomicVolumeRows == kElementRows);
+
+}  // namespace
+
+void POSTML(Run& run, std::string_view formula, int column, int& next, float& count) {
+    static const fortio::Format kNotNumeric(
+        "('   POSTML did not find NUMERIC CHARACTER',' FOLLOWING COLUMN',I3,/,(' ',67A1))");
+    count = 0;
+    int decimals = 0;
+    bool point = false;
+    int J = column;
+    for (;;) {
+        ++J;
+        const char c = card::at(formula, J);  // past the end of the text reads as a blank
+        if (c == ' ') break;
+        if (c == '.') {
+            point = true;
+            continue;
+        }
+        if (classifyChar(c) == kDigit) {
+            const int d = c - '0';
+            if (!point) {
+                count = static_cast<float>(static_cast<double>(count) * 10.0 + d);
+            } else {
+                ++decimals;
+                count = static_cast<float>(static_cast<double>(count) + d * std::pow(10.0, -decimals));
+            }
+            continue;
+        }
+        ++run.ds.errorCount;
+        writeBanner(run.files.report, 2);
+        fortio::Items items{static_cast<int32_t>(column)};
+        for (char f : formula) items.emplace_back(f);
+        run.files.report.write(kNotNumeric, items);
+        break;
+    }
+    if (count < kNoCount) count = 1.0f;
+    next = J;
+}
+
+void selectAtomicVolumes(Run& run) {
+    DataSet& ds = run.ds;
+    ds.chem.atomicVolumes.fill(0);
+    // The first blank of the formula within columns 1-12.
+    constexpr int kBlankSearch = 12;
+    int firstBlank = 0;
+    for (int c = 1; c <= kBlankSearch && firstBlank == 0; ++c)
+        if (card::at(ds.empiricalFormulaCard, c) == ' ') firstBlank = c;
+    if (firstBlank <= 1) return;
+
+    VolumeColumn column = VolumeColumn::VA;
+    if (card::at(ds.empiricalFormulaCard, firstBlank + 1) == ' ')
+        column = VolumeColumn::VD;  // a single symbol group: the element itself
+    else if (ds.fileSpec[4] == 'A')
+        column = VolumeColumn::VC;
+    else if (ds.fileSpec[2] == 'O')
+        column = VolumeColumn::VA;
+    else if (ds.fileSpec[1] == 'I' || ds.fileSpec[3] == 'M')
+        column = VolumeColumn::VB;
+    for (int r = 1; r <= kElementRows; ++r) ds.chem.atomicVolumes[r] = elementTable(r).volume(column);
+}
+
+void computeMolecularMass(Run& run) {
+    static const fortio::Format kIllegalSymbol(
+        "(' ILLEGAL ELEMENT SYMBOL FOUND on RECORD 8',' in COLS',2I3,' SYMBOLS FOUND = ',A2,/,1X,67A1)");
+    DataSet& ds = run.ds;
+    ChemState& chem = ds.chem;
+
+    // Step 1.
+    chem.molecularMass = 0;
+    chem.formulaVolume = 0;
+    chem.atomCount = 0;
+    chem.formulaSymbols.fill(std::string(2, ' '));
+    chem.formulaCounts.fill(0);
+    chem.formulaSlotCount = 0;
+    selectAtomicVolumes(run);
+    std::string formula(card::field(ds.empiricalFormulaCard, 1, kFormulaColumns));
+    formula.resize(kFormulaColumns, ' ');
+
+    // Each group moves I on by at least two columns, so the loop ends by column 68.
+    int I = 1;
+    while (I <= kFormulaColumns && card::at(formula, I) != ' ') {
+        // Step 3: one letter when a digit, point or blank follows.
+        const char after = card::at(formula, I + 1);
+        const bool oneLetter = classifyChar(after) == kDigit || after == '.' || after == ' ';
+        const std::string symbol{card::at(formula, I), oneLetter ? ' ' : after};
+        const int last = oneLetter ? I : I + 1;
+
+        // Step 4.
+        int row = elementRowOf(symbol);
+        if (row == 0 && symbol == "Ln") {
+            row = kLanthanoidRow;
+            chem.molMassFlag = 'G';
+        } else if (row == 0 && symbol == "TR" && ds.control.IWHO != 2) {
+            row = kRareEarthRow;
+            chem.molMassFlag = 'G';
+        }
+        if (row == 0) {
+            writeBanner(run.files.report, 2);
+            fortio::Items items{static_cast<int32_t>(I), static_cast<int32_t>(I + 1), symbol};
+            for (char c : formula) items.emplace_back(c);
+            run.files.report.write(kIllegalSymbol, items);
+            ++ds.errorCount;
+            chem.molecularMass = 0;
+            return;
+        }
+
+        // Step 5.
+        int next = 0;
+        float count = 0;
+        POSTML(run, formula, last, next, count);
+        const ElementRow& element = elementTable(row);
+        chem.molecularMass = static_cast<float>(chem.molecularMass + static_cast<double>(element.weight) * count);
+        chem.formulaVolume =
+            static_cast<float>(chem.formulaVolume + static_cast<double>(chem.atomicVolumes[row]) * count);
+        chem.atomCount = static_cast<float>(static_cast<double>(chem.atomCount) + count);
+        if (chem.formulaSlotCount < kFormulaSlots) {
+            ++chem.formulaSlotCount;
+            chem.formulaSymbols[chem.formulaSlotCount] = symbol;
+            chem.formulaCounts[chem.formulaSlotCount] = count;
+        }
+        // Step 6.
+        I = next + 1;
+    }
+
+    // Step 7.
+    if (I == 1) {
+        run.error(37, kRoutine);
+        return;
+    }
+    if (chem.molecularMass >= kMassLimit) run.warning(19, kRoutine);
+    if (chem.molMassFlag != 'G') chem.molMassFlag = ds.empiricalFlag;
 }
 
 }  // namespace telworn
