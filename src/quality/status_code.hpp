@@ -1,8 +1,5 @@
-// The ZAM status code of the pattern checked against its references.
+// The ZAM status code of the pattern (cell card column 71) checked against its primary reference.
 #pragma once
-
-#include <cstdint>
-#include <string_view>
 
 #include "driver/run.hpp"
 
