@@ -116,6 +116,9 @@ struct ReadErrorCase {
     int warnings, errors;
 };
 
+void PrintTo(const ReadErrorCase& c, std::ostream* os) { *os << c.name; }
+
+
 std::vector<ReadErrorCase> readErrorCases() {
     const std::string esd = punch('2', {{1, "  0.0x100"}});
     const std::string tab = punch('2', {{1, "  0.0\t100"}});
@@ -300,6 +303,9 @@ struct FlagCase {
     std::vector<std::string> report;
     int warnings, errors;
 };
+
+void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.name; }
+
 
 std::vector<FlagCase> flagCases() {
     const Control qx = qxDataBankRun();

@@ -24,6 +24,10 @@ struct DeckCase {
     int deckStatus = 1;
 };
 
+// Test listings name a case by its name, not by the bytes of the record.
+void PrintTo(const DeckCase& c, std::ostream* os) { *os << c.name; }
+
+
 std::vector<DeckCase> deckCases() {
     const std::string cell = cubicCell();
     const std::string end = punch('K');

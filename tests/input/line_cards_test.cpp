@@ -118,6 +118,9 @@ struct LineCase {
     int warnings, errors, lineCount;
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+
 std::vector<LineCase> lineCases() {
     Control dataBank = numericalRun();
     dataBank.IJOB = 1;
