@@ -12,4 +12,14 @@ bool ERRgen(Run& run);
 bool CELLck(Run& run);
 void ESDcrd(Run& run);
 
+// Decimals punched in the first `width` characters of a parameter field; ok false (error 28)
+// when the field has no point.
+void ERR(Run& run, std::string_view text, int32_t width, int32_t& decimals, bool& ok);
+// Tests a punched esd against its parameter (errors 42, 43 zero it; warning 23 keeps it).
+void SIGMck(Run& run, std::string_view text, int32_t width, float value, float& esd);
+
+// The crystal-system code that the data set's cards carry in column 79 (that of the first card,
+// the cell card); unlike crystalSystem it is never changed by a step.
+char cardSystemCode(const DataSet& ds);
+
 }  // namespace telworn

@@ -9,5 +9,8 @@
 namespace telworn {
 
 void CELLrd(Run& run);
+// Sets transformMatrix to the setting matrix of reductionControl.settingIndex and keeps a copy in
+// settingMatrix slot reductionControl.ISECT.
+void SETM(Run& run);
 
 }  // namespace telworn

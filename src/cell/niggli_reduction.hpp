@@ -1,0 +1,24 @@
+// Niggli reduction of a primitive cell through its metric (the reduced form A..F).
+#pragma once
+
+#include <cstdint>
+
+#include "driver/run.hpp"
+
+namespace telworn {
+
+// Reduces the cell left in transformedCell by the last CELLtr; keeps in transformMatrix the whole
+// transformation from the input cell to the reduced cell; leaves the form in reducedForm.
+void REDUCE(Run& run);
+// Signs of D, E, F made alike by changing two axes; sets the type of the form.
+void NORM(Run& run);
+// Tests the main conditions (first call) or the special conditions; sets the number of the
+// transformation to apply or the done flag.
+void NIGGLI(Run& run);
+// Special transformation k = 1..9 of the reduced form.
+void NIGtrn(Run& run, int32_t k);
+
+// The 20 special transformations that one reduction may apply.
+inline constexpr int32_t kMaxSpecialTransformations = 20;
+
+}  // namespace telworn

@@ -1,0 +1,439 @@
+#!/usr/bin/python3
+"""Reduced cells of the cell steps against the Niggli cells of cctbx.
+
+Draws cells of the 14 Bravais lattices with every centering letter the cell card admits, with
+exact metrics and near the boundaries of the reduction (angles within 0.01 degree of 90, 60 and
+120, nearly equal edges, long thin cells, cells that need many reduction steps), runs them through
+telworn-probe in batch mode, and requires for each:
+  - the reduced cell equals the Niggli cell of the primitive lattice as cctbx reduces it
+    (edges within 1.0E-4 relative, angles within 0.01 degree);
+    a near-boundary cell is drawn as a small change of an exact boundary cell (its "ideal"), and
+    the reduction treats a change within its tolerances (5.0E-4 relative on the equalities of the
+    reduced form) as no change: its reduced cell is then the actual lattice on the axes of a
+    Niggli cell of the ideal lattice. So for those cells the reduced cell must equal either the
+    Niggli cell of the actual lattice or the actual lattice on the axes of one of the Niggli
+    cells of the ideal lattice (cctbx's Niggli cell of the ideal turned by each rotation of its
+    lattice symmetry group); which of the two it was is counted and printed;
+    a cell that the tolerances of the reduction put on a boundary by chance (no ideal drawn), or
+    whose change lies inside some of those tolerances and outside others (5.0E-4 relative on the
+    equalities, 5.0E-4 square angstroms absolute on the inequalities that go with them, 1.0E-5
+    on the cosines), must be a Niggli cell by cctbx's own predicate at those tolerances; these
+    cells are listed;
+  - every reduced axis is a lattice vector of the centred input lattice, and the three span one
+    lattice point (integral coordinates up to the centering translations);
+  - the volumes agree: input cell, reduced cell (input volume over the number of lattice points
+    of the centering), QX cell (input volume times the determinant of its matrix);
+  - the QX cell has the shape of its crystal system.
+
+Usage: niggli_crosscheck.py PROBE [--seed N] [--count N]
+Exit status 0 when every cell agrees, 1 on any disagreement, 2 when an oracle is missing.
+"""
+import math
+import random
+import subprocess
+import sys
+
+try:
+    from cctbx import crystal, sgtbx, uctbx
+    from cctbx.uctbx.reduction_base import gruber_parameterization
+except ImportError as e:  # a missing oracle fails the test
+    print("cctbx is not installed for /usr/bin/python3:", e)
+    sys.exit(2)
+
+EDGE_REL_TOL = 1.0e-4   # relative, of each reduced edge
+ANGLE_TOL_DEG = 0.01    # degrees, of each reduced angle
+# Volumes: the probe keeps 32-bit reals; the punched thirds of the rhombohedral matrix (0.33333)
+# change the volume of the primitive cell by about 1.0E-5 relative.
+VOLUME_REL_TOL = 1.0e-4
+
+HALL = {"P": " P 1", "A": " A 1", "B": " B 1", "C": " C 1", "I": " I 1", "F": " F 1"}
+# The tolerances of the reduction, for the Niggli predicate of near-boundary cells.
+FORM_REL_TOL = 5.0e-4      # equalities of the reduced form, relative
+COSINE_ZERO_TOL = 1.0e-5   # a cross term whose cosine is within it counts as zero
+ABS_TOL_A2 = 5.0e-4        # square angstroms, the absolute tolerance of the special conditions
+COORD_TOL = 1.0e-4         # fractional coordinates of a lattice vector (thirds are 0.33333)
+
+
+class AtReductionTolerance(gruber_parameterization):
+    """cctbx's Niggli predicate with the reduction's tolerances: two terms of the (Gruber) form
+    are equal within 5.0E-4 of the larger one, or within the absolute tolerance (5.0E-4 square
+    angstroms, or a cosine of 1.0E-5 of the largest square) that separates a cross term from 0;
+    the sign of a cross term is read from its cosine."""
+
+    def __init__(self, cell):
+        gruber_parameterization.__init__(self, cell)
+        # Gruber's d, e, f are twice the cross terms.
+        self.floor = 2 * (ABS_TOL_A2 + COSINE_ZERO_TOL * max(self.a, self.b, self.c))
+
+    def eps_lt(self, x, y):
+        return x < y - (FORM_REL_TOL * max(abs(x), abs(y)) + self.floor)
+
+    def def_test(self):
+        cosines = (self.d / (2 * math.sqrt(self.b * self.c)), self.e / (2 * math.sqrt(self.a * self.c)),
+                   self.f / (2 * math.sqrt(self.a * self.b)))
+        n_zero = sum(1 for x in cosines if abs(x) <= COSINE_ZERO_TOL)
+        n_positive = sum(1 for x in cosines if x > COSINE_ZERO_TOL)
+        return n_zero, n_positive
+
+
+CENTRING_TRANSLATIONS = {
+    "P": [(0, 0, 0)],
+    "A": [(0, 0, 0), (0, .5, .5)],
+    "B": [(0, 0, 0), (.5, 0, .5)],
+    "C": [(0, 0, 0), (.5, .5, 0)],
+    "I": [(0, 0, 0), (.5, .5, .5)],
+    "F": [(0, 0, 0), (0, .5, .5), (.5, 0, .5), (.5, .5, 0)],
+    "R": [(0, 0, 0), (2 / 3., 1 / 3., 1 / 3.), (1 / 3., 2 / 3., 2 / 3.)],
+}
+
+
+def spans_one_lattice_point(rows, centring):
+    """Each row a lattice vector (integral up to a centering translation), the three together a
+    cell of one lattice point."""
+    translations = CENTRING_TRANSLATIONS[centring]
+    for r in rows:
+        if not any(all(abs((x - t) - round(x - t)) < COORD_TOL for x, t in zip(r, tr)) for tr in translations):
+            return False
+    det = (rows[0][0] * (rows[1][1] * rows[2][2] - rows[1][2] * rows[2][1])
+           - rows[0][1] * (rows[1][0] * rows[2][2] - rows[1][2] * rows[2][0])
+           + rows[0][2] * (rows[1][0] * rows[2][1] - rows[1][1] * rows[2][0]))
+    return abs(abs(det) * len(translations) - 1) < 1e-3
+
+
+def fmt_edge(x):
+    return "%.5f" % x if x < 100 else "%.4f" % x
+
+
+def fmt_angle(x):
+    return "%.4f" % x
+
+
+class Case:
+    def __init__(self, label, system, letter, a, b=None, c=None, alpha=None, beta=None, gamma=None,
+                 ideal=None):
+        self.label = label
+        self.system = system
+        self.letter = letter
+        self.ideal = ideal  # exact boundary cell (six parameters, completed) this cell is near
+        self.punched = [fmt_edge(a),
+                        fmt_edge(b) if b is not None else "-",
+                        fmt_edge(c) if c is not None else "-",
+                        fmt_angle(alpha) if alpha is not None else "-",
+                        fmt_angle(beta) if beta is not None else "-",
+                        fmt_angle(gamma) if gamma is not None else "-"]
+
+    def probe_line(self):
+        return " ".join([self.system, self.letter] + self.punched + ["4"])
+
+    def values(self):
+        return [float(p) if p != "-" else None for p in self.punched]
+
+
+def rand_edge(rng, lo=3.0, hi=20.0):
+    return rng.uniform(lo, hi)
+
+
+def near(rng, centre):
+    """An angle within 0.01 degree of `centre`, never on it."""
+    return centre + rng.choice([-1, 1]) * rng.uniform(0.0005, 0.01)
+
+
+def volume_factor(al, be, ga):
+    ca, cb, cg = (math.cos(math.radians(x)) for x in (al, be, ga))
+    return 1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg
+
+
+def triclinic_angles(rng, alpha=None, gamma=None):
+    """Angles of a cell well inside the valid region (the cell check refuses a volume factor
+    below 1.0E-4); `alpha` or `gamma` fixes that one."""
+    while True:
+        al, be, ga = (rng.uniform(55, 125) for _ in range(3))
+        al = al if alpha is None else alpha
+        ga = ga if gamma is None else gamma
+        if volume_factor(al, be, ga) > 0.05:
+            return al, be, ga
+
+
+def skewed_triclinic(rng):
+    """A reduced-looking cell seen through a unimodular matrix with large entries: a cell that
+    needs many reduction steps."""
+    while True:
+        a, b, c = sorted(rand_edge(rng, 3, 8) for _ in range(3))
+        al, be, ga = triclinic_angles(rng)
+        uc = uctbx.unit_cell((a, b, c, al, be, ga))
+        while True:
+            m = [rng.randint(-4, 4) for _ in range(9)]
+            det = (m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6])
+                   + m[2] * (m[3] * m[7] - m[4] * m[6]))
+            if det == 1:
+                break
+        cb = sgtbx.change_of_basis_op(sgtbx.rt_mx(sgtbx.rot_mx(m, 1))).inverse()
+        p = uc.change_basis(cb).parameters()
+        if max(p[:3]) < 99 and all(15 < x < 165 for x in p[3:]) and volume_factor(*p[3:]) > 0.04:
+            return p
+
+
+def draw_cases(rng, count):
+    cases = []
+    letters_any = "PABCIF"
+
+    def add(*args, **kw):
+        cases.append(Case(*args, **kw))
+
+    per_kind = max(1, count // 60)
+    for _ in range(per_kind):
+        # Triclinic, every centering letter.
+        a, b, c = (rand_edge(rng) for _ in range(3))
+        al, be, ga = triclinic_angles(rng)
+        for L in letters_any:
+            add("aP general", "A", L, a, b, c, al, be, ga)
+        add("aP near 90", "A", "P", a, b, c, near(rng, 90), be, ga, ideal=(a, b, c, 90, be, ga))
+        add("aP near 90 90", "A", "P", a, b, c, near(rng, 90), near(rng, 90), ga, ideal=(a, b, c, 90, 90, ga))
+        t = triclinic_angles(rng, 60)
+        add("aP near 60", "A", "P", a, a * (1 + 1e-6), a, near(rng, 60), t[1], t[2], ideal=(a, a, a) + t)
+        L = rng.choice(letters_any)
+        t = triclinic_angles(rng, gamma=120)
+        add("aP near 120", "A", L, a, b, b, t[0], t[1], near(rng, 120), ideal=(a, b, b) + t)
+        add("aP equal edges", "A", "P", a, a, a, al, be, ga)
+        add("aP nearly equal edges", "A", "P", a, a * (1 + rng.uniform(-2e-5, 2e-5)), c, al, be, ga,
+            ideal=(a, a, c, al, be, ga))
+        add("aP long thin", "A", rng.choice(letters_any), a, b, a * rng.uniform(15, 30), al, be, ga)
+        p = skewed_triclinic(rng)
+        add("aP many steps", "A", "P", *p)
+        add("aP many steps centred", "A", rng.choice("ABCIF"), *p)
+
+        # Monoclinic, each unique axis and centering letter.
+        a, b, c = (rand_edge(rng) for _ in range(3))
+        ang = rng.uniform(91, 125)
+        for L in letters_any:
+            add("m b-unique", "M", L, a, b, c, beta=ang)
+            add("m c-unique", "M", L, a, b, c, gamma=ang)
+            add("m a-unique", "M", L, a, b, c, alpha=ang)
+        add("m near 90", "M", rng.choice("PCI"), a, b, c, beta=near(rng, 90), ideal=(a, b, c, 90, 90, 90))
+        add("m near 120", "M", rng.choice("PCI"), a, b, c, beta=near(rng, 120), ideal=(a, b, c, 90, 120, 90))
+        add("m near 120 equal", "M", rng.choice("PC"), a, b, a, beta=near(rng, 120),
+            ideal=(a, b, a, 90, 120, 90))
+        add("m exact 120", "M", rng.choice("PC"), a, b, a, beta=120.0)
+        add("m long thin", "M", rng.choice("PCI"), a, b * 20, c, beta=ang)
+        add("m nearly equal", "M", "C", a, a * (1 + 1e-5), c, beta=ang, ideal=(a, a, c, 90, ang, 90))
+        add("m beta 150", "M", "P", a, b, c, beta=rng.uniform(140, 160))
+
+        # Orthorhombic.
+        a, b, c = (rand_edge(rng) for _ in range(3))
+        for L in letters_any:
+            add("o", "O", L, a, b, c)
+        add("o nearly equal", "O", rng.choice(letters_any), a, a * (1 + rng.uniform(-3e-5, 3e-5)), c,
+            ideal=(a, a, c, 90, 90, 90))
+        add("o C as hexagonal", "O", "C", a, a * math.sqrt(3) * (1 + 1e-6), c,
+            ideal=(a, a * math.sqrt(3), c, 90, 90, 90))
+        add("o I as cubic F", "O", "I", a, a, a * math.sqrt(2), ideal=(a, a, a * math.sqrt(2), 90, 90, 90))
+        add("o F as cubic", "O", "F", a, a, a * (1 + 1e-5), ideal=(a, a, a, 90, 90, 90))
+        add("o long thin", "O", rng.choice(letters_any), a, b, 25 * c)
+
+        # Tetragonal.
+        a, c = rand_edge(rng), rand_edge(rng)
+        for L in "PICF":
+            add("t", "T", L, a, c=c)
+        add("t nearly cubic", "T", rng.choice("PICF"), a, c=a * (1 + 2e-5), ideal=(a, a, a, 90, 90, 90))
+        add("t I as cubic F", "T", "I", a, c=a * math.sqrt(2), ideal=(a, a, a * math.sqrt(2), 90, 90, 90))
+        add("t long", "T", rng.choice("PI"), a, c=30 * a)
+
+        # Hexagonal and rhombohedral.
+        a, c = rand_edge(rng), rand_edge(rng)
+        add("hP", "H", "P", a, c=c)
+        add("hP nearly", "H", "P", a, c=a * (1 + 1e-5), ideal=(a, a, a, 90, 90, 120))
+        add("hR hexagonal axes", "R", "R", a, c=c)
+        add("hR hexagonal axes cubic", "R", "R", a, c=a * math.sqrt(6) / 2, ideal=(a, a, a * math.sqrt(6) / 2, 90, 90, 120))
+        al = rng.uniform(30, 115)
+        for L in "RPIF":
+            add("hR rhombohedral axes", "R", L, a, alpha=al)
+        add("hR near 90", "R", "R", a, alpha=near(rng, 90), ideal=(a, a, a, 90, 90, 90))
+        add("hR near 60", "R", "R", a, alpha=near(rng, 60), ideal=(a, a, a, 60, 60, 60))
+        add("hR exact 60", "R", "R", a, alpha=60.0)
+        bcc = math.degrees(math.acos(-1.0 / 3.0))
+        add("hR near 109.47", "R", "R", a, alpha=bcc + rng.choice([-1, 1]) * rng.uniform(0.0005, 0.01),
+            ideal=(a, a, a, bcc, bcc, bcc))
+
+        # Cubic.
+        a = rand_edge(rng)
+        for L in "PIF":
+            add("c", "C", L, a)
+    return cases
+
+
+def parse(block):
+    out = {}
+    for line in block:
+        key, _, rest = line.partition(" ")
+        out.setdefault(key, []).append(rest)
+    return out
+
+
+def numbers(text):
+    return [float(x) for x in text.split()]
+
+
+def primitive_niggli(cell, group):
+    """cctbx's Niggli cell of the primitive lattice of `cell` centred by `group`, and the change
+    of basis from `cell` to it."""
+    cs = crystal.symmetry(unit_cell=cell, space_group=group)
+    to_primitive = cs.change_of_basis_op_to_primitive_setting()
+    primitive = cs.change_basis(to_primitive).unit_cell()
+    to_niggli = primitive.change_of_basis_op_to_niggli_cell()
+    return primitive.change_basis(to_niggli), (to_primitive, to_niggli)
+
+
+def centring_group(case, completed, letter):
+    if case.system == "R" and letter == "R":
+        hex_axes = abs(completed[5] - 120.0) < 1e-6 and abs(completed[3] - 90.0) < 1e-6
+        return sgtbx.space_group(" R 1") if hex_axes else sgtbx.space_group(" P 1")
+    return sgtbx.space_group(HALL.get(letter, " P 1"))
+
+
+def lattice_of(case, completed, letter):
+    """The input cell, the Niggli cell of its primitive lattice, the number of lattice points of
+    the centering, and the cells the reduction may give: the Niggli cell, then the actual lattice
+    on the axes of each Niggli cell of the ideal lattice."""
+    cell = uctbx.unit_cell(completed)
+    group = centring_group(case, completed, letter)
+    niggli, _ = primitive_niggli(cell, group)
+    candidates = [niggli.parameters()]
+    if case.ideal is not None:
+        ideal_niggli, to_ideal_niggli = primitive_niggli(uctbx.unit_cell(case.ideal), group)
+        on_ideal_axes = cell.change_basis(to_ideal_niggli[0]).change_basis(to_ideal_niggli[1])
+        for op in sgtbx.lattice_symmetry_group(ideal_niggli, max_delta=0.001):
+            turn = sgtbx.change_of_basis_op(sgtbx.rt_mx(op.r()))
+            candidates.append(on_ideal_axes.change_basis(turn).parameters())
+    return cell, niggli, group.order_z(), candidates
+
+
+def same_cell(p, q):
+    return (all(abs(p[i] - q[i]) <= EDGE_REL_TOL * q[i] for i in range(3))
+            and all(abs(p[i] - q[i]) <= ANGLE_TOL_DEG for i in range(3, 6)))
+
+
+def angle_diff(x, y):
+    return abs(x - y)
+
+
+def check(case, result):
+    faults = []
+    case.matched = None
+    if "accepted" not in result or result["accepted"][0].strip() != "1":
+        return ["cell not accepted"]
+    completed = numbers(result["completed"][0][2:])
+    reduced = numbers(result["reduced"][0])
+    qx = numbers(result["qxcell"][0])
+    sg = result["spacegroup"][0]
+    letter = sg[1] if len(sg) > 1 else case.letter
+    if letter == " ":
+        letter = "P"
+    cell, niggli, points, candidates = lattice_of(case, completed[:6], letter)
+    m = numbers(result["reducedmatrix"][0])
+    rows = [m[0:3], m[3:6], m[6:9]]
+    hex_axes_r = case.system == "R" and abs(completed[5] - 120.0) < 1e-6 and abs(completed[3] - 90.0) < 1e-6
+    centring = "R" if hex_axes_r and letter == "R" else (letter if letter in "ABCIF" else "P")
+    if not spans_one_lattice_point(rows, centring):
+        faults.append("reduced axes %s are not a primitive cell of the %s lattice" % (rows, centring))
+    # Volumes.
+    if abs(completed[6] - cell.volume()) > VOLUME_REL_TOL * cell.volume():
+        faults.append("input volume %.6f, cctbx %.6f" % (completed[6], cell.volume()))
+    if abs(reduced[6] - niggli.volume()) > VOLUME_REL_TOL * niggli.volume():
+        faults.append("reduced volume %.6f, cctbx Niggli %.6f" % (reduced[6], niggli.volume()))
+    if abs(reduced[6] * points - cell.volume()) > VOLUME_REL_TOL * cell.volume():
+        faults.append("reduced volume %.6f times %d points is not the input volume %.6f"
+                      % (reduced[6], points, cell.volume()))
+    det = qx[8]
+    if abs(qx[6] - abs(det) * cell.volume()) > VOLUME_REL_TOL * cell.volume():
+        faults.append("QX volume %.6f, input volume times determinant %.6f" % (qx[6], abs(det) * cell.volume()))
+
+    # The reduced cell against the Niggli cell (or, near a boundary, the ideal's Niggli axes).
+    matched = next((k for k, q in enumerate(candidates) if same_cell(reduced, q)), None)
+    if matched is None and AtReductionTolerance(uctbx.unit_cell(reduced[:6])).is_niggli_cell():
+        matched = "tolerance"
+    if matched is None:
+        n = niggli.parameters()
+        faults.append("reduced cell %s, cctbx Niggli cell %s" % (
+            " ".join("%.5f" % x for x in reduced[:6]), " ".join("%.5f" % x for x in n)))
+    case.matched = matched
+    # Shape of the QX cell.
+    qa, qb, qc, qal, qbe, qga = qx[:6]
+    def right(x):
+        return abs(x - 90.0) < 0.01
+    shape_ok = True
+    if case.system == "M":
+        shape_ok = right(qal) and right(qga)
+    elif case.system == "O":
+        shape_ok = right(qal) and right(qbe) and right(qga) and qc <= qa <= qb
+    elif case.system == "T":
+        shape_ok = right(qal) and right(qbe) and right(qga) and abs(qa - qb) < 1e-4 * qa
+    elif case.system in "HR":
+        shape_ok = right(qal) and right(qbe) and abs(qga - 120.0) < 0.01 and abs(qa - qb) < 1e-4 * qa
+    elif case.system == "C":
+        shape_ok = right(qal) and right(qbe) and right(qga) and abs(qa - qb) < 1e-4 * qa and abs(qa - qc) < 1e-4 * qa
+    if not shape_ok:
+        faults.append("QX cell %s does not have the shape of system %s" % (qx[:6], case.system))
+    return faults
+
+
+def main(argv):
+    if len(argv) < 2:
+        print(__doc__)
+        return 2
+    probe = argv[1]
+    seed, count = 20240501, 3000
+    if "--seed" in argv:
+        seed = int(argv[argv.index("--seed") + 1])
+    if "--count" in argv:
+        count = int(argv[argv.index("--count") + 1])
+    rng = random.Random(seed)
+    cases = draw_cases(rng, count)
+    text = "\n".join(c.probe_line() for c in cases) + "\n"
+    run = subprocess.run([probe, "--batch"], input=text, capture_output=True, text=True)
+    blocks, block = [], []
+    for line in run.stdout.splitlines():
+        if line == "end":
+            blocks.append(block)
+            block = []
+        else:
+            block.append(line)
+    if len(blocks) != len(cases):
+        print("probe returned %d results for %d cells (status %d)\n%s"
+              % (len(blocks), len(cases), run.returncode, run.stderr[-2000:]))
+        return 1
+    failed = 0
+    by_label = {}
+    on_ideal_axes = 0
+    at_tolerance = []
+    for case, block in zip(cases, blocks):
+        result = parse(block)
+        faults = check(case, result)
+        by_label.setdefault(case.label, [0, 0])[0] += 1
+        if case.matched == "tolerance":
+            at_tolerance.append(case)
+        elif case.matched:
+            on_ideal_axes += 1
+        if faults:
+            failed += 1
+            by_label[case.label][1] += 1
+            if failed <= 40:
+                print("FAIL %-24s %s" % (case.label, case.probe_line()))
+                for f in faults:
+                    print("     " + f)
+                for line in block:
+                    if line.startswith(("reduced", "qxcell", "qxmatrix")):
+                        print("     | " + line)
+    print("%d cells, %d disagree (seed %d); %d near-boundary cells reduced on the axes of their ideal"
+          % (len(cases), failed, seed, on_ideal_axes))
+    print("%d cells within the reduction's tolerances of a boundary, reduced to another Niggli cell"
+          " at those tolerances:" % len(at_tolerance))
+    for case in at_tolerance:
+        print("  %-24s %s" % (case.label, case.probe_line()))
+    for label, (n, bad) in sorted(by_label.items()):
+        if bad:
+            print("  %-26s %4d of %4d disagree" % (label, bad, n))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,260 @@
+// Niggli reduction of the reduced form, the special transformations and the errors of the reduction.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "cell/cell_checks.hpp"
+#include "cell/cell_transformation.hpp"
+#include "cell/matrix3.hpp"
+#include "cell/niggli_reduction.hpp"
+#include "cell_fixture.hpp"
+
+namespace telworn {
+namespace {
+
+using testing::punchCell;
+using testing::TestRun;
+
+// Reduces the completed input cell after `start` (the cell to primitive matrix), as the
+// reduction driver's first phase does.
+void reduce(TestRun& t, char system, const testing::PunchedCell& cell, const Matrix3& start = Matrix3::identity()) {
+    punchCell(t.ds, system, cell);
+    ASSERT_TRUE(CELLck(t.run)) << t.reportText();
+    t.ds.cell.transformMatrix = start;
+    CELLtr(t.run);
+    t.ds.cell.reductionControl.cosineTolerance = 1.0e-6f;
+    t.ds.cell.reductionControl.mainConditionsTested = 0;
+    REDUCE(t.run);
+    SYMrec(t.run);
+}
+
+const Matrix3 kFToPrimitive = Matrix3::rows({0.5f, 0.5f, 0, 0, 0.5f, 0.5f, 0.5f, 0, 0.5f});
+const Matrix3 kIToPrimitive = Matrix3::rows({0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f, -0.5f, 0.5f});
+
+TEST(REDUCE, CubicPIsReducedAlready) {
+    TestRun t;
+    reduce(t, 'C', {"4.0"});
+    EXPECT_EQ(t.ds.cell.transformMatrix, Matrix3::identity());
+    EXPECT_EQ(t.ds.cell.reducedForm.type, 2);  // zero cosines count as type 2
+    EXPECT_EQ(t.ds.cell.reducedForm.D, 0.0);
+    EXPECT_EQ(t.ds.cell.reductionControl.done, 1);
+    EXPECT_TRUE(t.report().empty());
+}
+
+TEST(REDUCE, CubicFGivesThe60DegreeRhombohedron) {
+    TestRun t;
+    reduce(t, 'C', {"4.0"}, kFToPrimitive);
+    const ReducedCellRecord& r = t.ds.cell.reducedCellRecord;
+    EXPECT_EQ(t.ds.cell.reducedForm.type, 1);
+    for (float e : {r.a, r.b, r.c}) EXPECT_NEAR(e, 2.828427f, 1e-5);
+    for (float x : {r.alpha, r.beta, r.gamma}) EXPECT_NEAR(x, 60.0f, 1e-4);
+    EXPECT_TRUE(t.report().empty());
+}
+
+TEST(REDUCE, HexagonalMeetsSpecialCondition8WithoutTransformation) {
+    // a = b = 5, gamma = 120: F = -12.5, 2|F| = A; E = 0, so condition 8 does not fire.
+    TestRun t;
+    reduce(t, 'H', {"5.0", "", "8.0"});
+    const ReducedForm& f = t.ds.cell.reducedForm;
+    EXPECT_NEAR(f.F, -12.5, 1e-4);
+    EXPECT_EQ(f.E, 0.0);
+    EXPECT_EQ(f.type, 2);
+    EXPECT_EQ(t.ds.cell.transformMatrix, Matrix3::identity());
+    EXPECT_TRUE(t.report().empty());
+}
+
+TEST(REDUCE, RightAngleWithinTheToleranceIsExact) {
+    TestRun near;
+    reduce(near, 'A', {"4.0", "5.0", "6.0", "90.00005", "90.0", "90.0"});
+    EXPECT_EQ(near.ds.cell.reducedForm.D, 0.0);
+    TestRun off;
+    reduce(off, 'A', {"4.0", "5.0", "6.0", "90.0002", "90.0", "90.0"});
+    EXPECT_NE(off.ds.cell.reducedForm.D, 0.0);
+}
+
+TEST(REDUCE, OrdersTheEdges) {
+    TestRun t;
+    reduce(t, 'O', {"6.0", "4.0", "5.0"});
+    EXPECT_EQ(t.ds.cell.transformMatrix, Matrix3::rows({0, 1, 0, 0, 0, 1, 1, 0, 0}));
+    EXPECT_FLOAT_EQ(t.ds.cell.reducedCellRecord.a, 4.0f);
+    EXPECT_FLOAT_EQ(t.ds.cell.reducedCellRecord.c, 6.0f);
+    // Equal shortest edges keep their order: (5, 4, 4) becomes (4, 4, 5) with b before c.
+    TestRun e;
+    reduce(e, 'O', {"5.0", "4.0", "4.0"});
+    EXPECT_EQ(e.ds.cell.transformMatrix, Matrix3::rows({0, 1, 0, 0, 0, 1, 1, 0, 0}));
+}
+
+TEST(REDUCE, LongBodyCentredCellKeepsItsRightAngle) {
+    // c = 30a: the terms of the primitive cell are 5.4E4, and the cross term of the right angle
+    // must come out 0 (type 2, angles obtuse), not a rounding remainder typed as acute.
+    TestRun t;
+    reduce(t, 'T', {"15.42834", "", "462.8501"}, kIToPrimitive);
+    const ReducedCellRecord& r = t.ds.cell.reducedCellRecord;
+    EXPECT_EQ(t.ds.cell.reducedForm.type, 2);
+    EXPECT_NEAR(r.a, 15.42834f, 1e-4);
+    EXPECT_NEAR(r.b, 15.42834f, 1e-4);
+    EXPECT_NEAR(r.c, 231.68205f, 1e-3);
+    EXPECT_NEAR(r.alpha, 91.90809f, 1e-3);
+    EXPECT_NEAR(r.beta, 91.90809f, 1e-3);
+    EXPECT_NEAR(r.gamma, 90.0f, 1e-4);
+}
+
+TEST(REDUCE, NearlyTetragonalFDoesNotCycle) {
+    // Orthorhombic F with a and b equal to 1.0E-5: in the primitive cell 2|D| = B within the
+    // tolerance and F = 8.6E-4 (cosine 1.0E-5), which NORM counts as zero. The reduction ends
+    // with the type-2 cell; it once applied transformation 6 twenty times (error 41).
+    TestRun t;
+    reduce(t, 'O', {"13.18790", "13.18803", "18.06658"}, kFToPrimitive);
+    EXPECT_TRUE(t.report().empty()) << t.reportText();
+    const ReducedCellRecord& r = t.ds.cell.reducedCellRecord;
+    EXPECT_NEAR(r.a, 9.32530f, 1e-4);
+    EXPECT_NEAR(r.c, 11.18394f, 1e-4);
+    // cctbx: Niggli cell (9.32530, 9.32530, 11.18394, 114.63913, 114.63913, 90.00057)
+    EXPECT_NEAR(r.alpha, 114.63913f, 1e-3);
+    EXPECT_NEAR(r.beta, 114.63913f, 1e-3);
+    EXPECT_NEAR(r.gamma, 90.00057f, 1e-3);
+}
+
+TEST(REDUCE, ManyStepsForASkewCell) {
+    // A cell seen through the unimodular matrix (3 4 2 / 1 -1 2 / 3 2 3); cctbx needs 37 steps
+    // to its Niggli cell (4.30049, 5.80860, 6.90049, 80.47369, 80.59119, 69.59590).
+    TestRun t;
+    reduce(t, 'A', {"21.75056", "22.99962", "21.99789", "63.4801", "22.4965", "41.0100"});
+    const ReducedCellRecord& r = t.ds.cell.reducedCellRecord;
+    EXPECT_TRUE(t.report().empty()) << t.reportText();
+    EXPECT_NEAR(r.a, 4.30049f, 4.3e-4);
+    EXPECT_NEAR(r.b, 5.80860f, 5.8e-4);
+    EXPECT_NEAR(r.c, 6.90049f, 6.9e-4);
+    EXPECT_NEAR(r.alpha, 80.47369f, 0.01);
+    EXPECT_NEAR(r.beta, 80.59119f, 0.01);
+    EXPECT_NEAR(r.gamma, 69.59590f, 0.01);
+}
+
+TEST(REDUCE, GarbageCellEndsWithItsErrors) {
+    // A cell that is no cell (not a number) is reported, never looped on.
+    TestRun t;
+    punchCell(t.ds, 'A', {"4.0", "5.0", "6.0", "80.0", "85.0", "95.0"});
+    t.ds.AI = std::numeric_limits<float>::quiet_NaN();
+    t.ds.cell.transformMatrix = Matrix3::identity();
+    t.ds.cell.reductionControl.cosineTolerance = 1.0e-6f;
+    REDUCE(t.run);
+    const std::string text = t.reportText();
+    EXPECT_NE(text.find("SUBROUTINE  NORM  FAILED to TYPE CELL"), std::string::npos);
+    EXPECT_NE(text.find("FAILED MAIN CONDITIONS for REDUCTION"), std::string::npos);
+    EXPECT_NE(text.find("PROGRAM FAILS at end of SUBROUTINE REDUC"), std::string::npos);
+    EXPECT_EQ(t.ds.errorCount, 5);  // 39, 38, then 39, 38 in the loop, and 41
+}
+
+TEST(NIGGLI, MainConditionsOnceThenSpecialConditions) {
+    TestRun t;
+    CellState& cs = t.ds.cell;
+    cs.reducedForm = {20.0, 16.0, 25.0, -1.0, -1.0, -1.0, 2};  // A > B
+    cs.reductionControl.mainConditionsTested = 0;
+    NIGGLI(t.run);
+    EXPECT_EQ(t.ds.errorCount, 1);
+    EXPECT_NE(t.reportText().find("FAILED MAIN CONDITIONS"), std::string::npos);
+    EXPECT_EQ(cs.reductionControl.mainConditionsTested, 1);
+    EXPECT_FLOAT_EQ(cs.reductionControl.cosineTolerance, 1.0e-5f);
+    EXPECT_EQ(cs.reductionControl.done, 0);
+    EXPECT_EQ(cs.reductionControl.transformationNumber, 0);
+
+    struct Case {
+        ReducedForm form;
+        int32_t number;
+    };
+    const Case cases[] = {
+        {{16, 16, 25, 3, 2, 1, 1}, 1},       // A = B, D > E
+        {{9, 16, 16, 1, 3, 2, 1}, 2},        // B = C, E > F
+        {{9, 16, 25, 8, 1, 3, 1}, 3},        // 2D = B, F > 2E
+        {{16, 20, 25, 1, 8, 3, 1}, 4},       // 2E = A, F > 2D
+        {{16, 20, 25, 1, 3, 8, 1}, 5},       // 2F = A, E > 2D
+        {{9, 16, 25, -8, -1, -2, 2}, 6},     // 2|D| = B, F not 0
+        {{16, 20, 25, -1, -8, -2, 2}, 7},    // 2|E| = A, F not 0
+        {{16, 20, 25, -1, -2, -8, 2}, 8},    // 2|F| = A, E not 0
+        {{16, 20, 25, -7, -4, -7, 2}, 9},    // A + B = 2(|D| + |E| + |F|), A > 2|E| + |F|
+        {{16, 20, 25, -7, -6, 0, 2}, 0},     // no condition fails: reduced
+    };
+    for (const Case& c : cases) {
+        cs.reducedForm = c.form;
+        NIGGLI(t.run);
+        EXPECT_EQ(cs.reductionControl.transformationNumber, c.number) << "expected " << c.number;
+        EXPECT_EQ(cs.reductionControl.done, c.number == 0 ? 1 : 0);
+    }
+}
+
+// Each special transformation with its condition met exactly: the new D, E, F and the unchanged
+// A, B, C that NIGtrn states are the metric of the new axes, S·G·S^T.
+TEST(NIGtrn, TableAgreesWithItsMatrices) {
+    const ReducedForm forms[10] = {
+        {},
+        {16, 16, 25, 3, 2, 1, 1},      {9, 16, 16, 1, 3, 2, 1},     {9, 16, 25, 8, 1, 3, 1},
+        {16, 20, 25, 1, 8, 3, 1},      {16, 20, 25, 1, 3, 8, 1},    {9, 16, 25, -8, -1, -2, 2},
+        {16, 20, 25, -1, -8, -2, 2},   {16, 20, 25, -1, -2, -8, 2}, {16, 20, 25, -7, -4, -7, 2},
+    };
+    for (int k = 1; k <= 9; ++k) {
+        TestRun t;
+        CellState& cs = t.ds.cell;
+        const ReducedForm g = forms[k];
+        cs.reducedForm = g;
+        cs.transformMatrix = Matrix3::identity();
+        NIGtrn(t.run, k);
+        const Matrix3& S = cs.transformMatrix;
+        const double G[3][3] = {{g.A, g.F, g.E}, {g.F, g.B, g.D}, {g.E, g.D, g.C}};
+        auto metric = [&](int i, int j) {
+            double sum = 0;
+            for (int p = 0; p < 3; ++p)
+                for (int q = 0; q < 3; ++q) sum += S(i, p + 1) * S(j, q + 1) * G[p][q];
+            return sum;
+        };
+        const ReducedForm& n = cs.reducedForm;
+        EXPECT_DOUBLE_EQ(metric(1, 1), n.A) << k;
+        EXPECT_DOUBLE_EQ(metric(2, 2), n.B) << k;
+        EXPECT_DOUBLE_EQ(metric(3, 3), n.C) << k;
+        EXPECT_DOUBLE_EQ(metric(2, 3), n.D) << k;
+        EXPECT_DOUBLE_EQ(metric(1, 3), n.E) << k;
+        EXPECT_DOUBLE_EQ(metric(1, 2), n.F) << k;
+        const double det = S(1, 1) * (S(2, 2) * S(3, 3) - S(2, 3) * S(3, 2)) -
+                           S(1, 2) * (S(2, 1) * S(3, 3) - S(2, 3) * S(3, 1)) +
+                           S(1, 3) * (S(2, 1) * S(3, 2) - S(2, 2) * S(3, 1));
+        EXPECT_EQ(det, 1.0) << k;
+    }
+}
+
+TEST(NORM, SignsMadeAlikeAndTyped) {
+    struct Case {
+        double D, E, F;
+        int32_t type;
+        float s1, s2, s3;  // diagonal of the sign matrix recorded
+    };
+    const Case cases[] = {
+        {1, 1, 1, 1, 1, 1, 1},     {-1, -1, -1, 2, 1, 1, 1},  {1, -1, -1, 1, 1, -1, -1},
+        {-1, 1, -1, 1, -1, 1, -1}, {-1, -1, 1, 1, -1, -1, 1}, {1, 1, -1, 2, -1, -1, 1},
+        {1, -1, 1, 2, -1, 1, -1},  {-1, 1, 1, 2, 1, -1, -1},  {0, 1, 1, 2, 1, -1, -1},
+        {1, 0, 1, 2, -1, 1, -1},   {1, 1, 0, 2, -1, -1, 1},   {0, 0, 1, 2, -1, 1, -1},
+        {0, -1, -1, 2, 1, 1, 1},   {0, 0, 0, 2, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        TestRun t;
+        CellState& cs = t.ds.cell;
+        cs.reducedForm = {16, 20, 25, c.D, c.E, c.F, 0};
+        cs.transformMatrix = Matrix3::identity();
+        cs.reductionControl.cosineTolerance = 1.0e-5f;
+        NORM(t.run);
+        EXPECT_EQ(cs.reducedForm.type, c.type) << c.D << " " << c.E << " " << c.F;
+        EXPECT_EQ(cs.transformMatrix, Matrix3::rows({c.s1, 0, 0, 0, c.s2, 0, 0, 0, c.s3}))
+            << c.D << " " << c.E << " " << c.F;
+        const double sign = c.type == 1 ? 1.0 : -1.0;
+        EXPECT_EQ(cs.reducedForm.D, sign * std::fabs(c.D));
+        EXPECT_EQ(cs.reducedForm.F, sign * std::fabs(c.F));
+    }
+}
+
+TEST(MATprd, RowsAreNewAxes) {
+    const Matrix3 P = Matrix3::rows({0, 1, 0, 0, 0, 1, 1, 0, 0});
+    const Matrix3 Q = Matrix3::rows({1, 2, 3, 4, 5, 6, 7, 8, 9});
+    EXPECT_EQ(MATprd(P, Q), Matrix3::rows({4, 5, 6, 7, 8, 9, 1, 2, 3}));
+}
+
+}  // namespace
+}  // namespace telworn
