@@ -1,0 +1,268 @@
+// The built-in space-group table against an independent one, and its lookup, check and QX steps.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cell/cell_checks.hpp"
+#include "input/card.hpp"
+#include "spacegroup/space_group_table.hpp"
+#include "support/test_support.hpp"
+
+namespace telworn {
+namespace {
+
+using testing::TestRun;
+
+std::string pad8(const std::string& s) {
+    std::string t = s;
+    t.resize(8, ' ');
+    return t;
+}
+
+// The crystal-system segment a main row belongs to: "A", "Mb", "O", "T", "H", "C", "Mc".
+std::string systemOfMainRow(int row) {
+    for (const auto& [code, system, cUnique] :
+         {std::tuple{"A", 'A', false}, {"Mb", 'M', false}, {"O", 'O', false}, {"T", 'T', false}, {"H", 'H', false},
+          {"C", 'C', false}, {"Mc", 'M', true}}) {
+        const RowRange r = spaceGroupSegments(system, cUnique).main;
+        if (row >= r.first && row <= r.last) return code;
+    }
+    return "?";
+}
+
+TEST(SpaceGroupTable, EveryMainRowNamesItsGroupAndSettingInAnIndependentTable) {
+    // gemmi reads each symbol (compact notation expanded, monoclinic with its unique axis) and
+    // must give the row's number; settings of one group must be distinct, the unlettered and "A"
+    // rows the standard setting, monoclinic A-C b unique and D-F c unique; the placeholders stand
+    // at the groups that have an enantiomorphic partner (cctbx).
+    testing::TempDir dir;
+    std::string rows;
+    int covered = 0;
+    for (int r = 1; r <= kMainRowCount; ++r) {
+        const SpaceGroupRow& row = spaceGroupTable.main[static_cast<std::size_t>(r - 1)];
+        ASSERT_EQ(row.symbol.size(), 8u) << r;
+        ASSERT_EQ(row.number.size(), 4u) << r;
+        const std::string system = systemOfMainRow(r);
+        ASSERT_NE(system, "?") << "row " << r << " is in no segment";
+        ++covered;
+        rows += "main|" + std::to_string(r) + "|" + std::string(row.symbol) + "|" + std::string(row.number) + "|" +
+                system + "\n";
+    }
+    EXPECT_EQ(covered, kMainRowCount);
+    dir.write("rows.txt", rows);
+    const auto result = testing::runCommand("/usr/bin/python3 " TELWORN_SOURCE_DIR
+                                            "/tests/spacegroup/space_group_oracle.py table " +
+                                            dir.path + "/rows.txt 2>&1");
+    EXPECT_EQ(result.status, 0) << result.out;
+}
+
+TEST(SpaceGroupTable, SegmentsCoverEveryRowOfBothPartsOnce) {
+    std::vector<int> main(kMainRowCount + 1, 0), alternate(kAlternateRowCount + 1, 0);
+    for (const auto& [system, cUnique] : {std::pair{'A', false}, {'M', false}, {'M', true}, {'O', false},
+                                          {'T', false}, {'H', false}, {'C', false}}) {
+        const SpaceGroupSegments s = spaceGroupSegments(system, cUnique);
+        for (int r = s.main.first; r <= s.main.last; ++r) ++main[static_cast<std::size_t>(r)];
+        for (int k = 0; k < s.alternateCount; ++k)
+            for (int r = s.alternate[k].first; r <= s.alternate[k].last; ++r) ++alternate[static_cast<std::size_t>(r)];
+    }
+    for (int r = 1; r <= kMainRowCount; ++r) EXPECT_EQ(main[static_cast<std::size_t>(r)], 1) << "main row " << r;
+    for (int r = 1; r <= kAlternateRowCount; ++r)
+        EXPECT_EQ(alternate[static_cast<std::size_t>(r)], 1) << "alternate row " << r;
+    // "R" searches the segments of "H"; the anorthic and second trigonal alternate rows lie apart.
+    EXPECT_EQ(spaceGroupSegments('R', false).alternate[1].first, 128);
+    EXPECT_EQ(spaceGroupTable.alternate[126].symbol, pad8("P*"));  // row 127
+    EXPECT_EQ(spaceGroupTable.alternate[126].number, "  2 ");
+    EXPECT_EQ(spaceGroupTable.alternate[127].number, "147 ");      // row 128
+}
+
+struct LookupCase {
+    const char* what;
+    char system;
+    const char* symbol;
+    int IFA, IFB, IFC;  // 0: the angle was punched
+    int selector;
+    const char* number;
+    char flag;
+    bool reported;
+};
+
+TEST(SPGnum, LooksUpTheSegmentsOfTheCrystalSystem) {
+    const LookupCase cases[] = {
+        {"beta punched: b unique", 'M', "P21/c", 1, 0, 1, 1, " 14A", ' ', false},
+        {"gamma punched: c-unique rows have P21/b", 'M', "P21/c", 1, 1, 0, 1, "  0 ", ' ', false},
+        {"c unique", 'M', "P21/b", 1, 1, 0, 1, " 14D", ' ', false},
+        {"C centred on the face of the unique axis c", 'M', "C2/c", 1, 1, 0, 1, "  0 ", ' ', false},
+        {"B centred on the face of the unique axis b", 'M', "B2/b", 1, 0, 1, 1, "  0 ", ' ', false},
+        {"alpha punched: no segment", 'M', "P21/c", 0, 1, 1, 1, "  0 ", ' ', false},
+        {"QX group is always b unique", 'M', "C2/c", 1, 1, 0, 2, " 15A", ' ', false},
+        {"alternate part", 'M', "P*/*", 1, 0, 1, 1, " 10 ", '*', false},
+        {"alternate part, c unique", 'M', "I*/a", 1, 1, 0, 1, " 15F", '*', false},
+        {"anorthic alternate row 127", 'A', "P*", 0, 0, 0, 2, "  2 ", '*', false},
+        {"anorthic alternate row 1", 'A', "P*,-1", 0, 0, 0, 2, "  2 ", '*', false},
+        {"trigonal second alternate segment", 'H', "P*", 1, 1, 1, 2, "147 ", '*', false},
+        {"trigonal second segment for R too", 'R', "P*c1", 1, 1, 1, 2, "165 ", '*', false},
+        {"orthorhombic setting", 'O', "Pmcn", 1, 1, 1, 2, " 62D", ' ', false},
+        {"cubic", 'C', "Fd3m", 1, 1, 1, 1, "227 ", ' ', false},
+        {"last main row of a segment", 'C', "Ia3d", 1, 1, 1, 2, "230 ", ' ', false},
+        {"another system's segment is not searched", 'T', "Pnma", 1, 1, 1, 2, "  0 ", ' ', true},
+        {"case counts", 'O', "PNMA", 1, 1, 1, 2, "  0 ", ' ', true},
+        {"input group is not reported", 'O', "Pxyz", 1, 1, 1, 1, "  0 ", ' ', false},
+        {"one-letter QX symbol is not reported", 'O', "P", 1, 1, 1, 2, "  0 ", ' ', false},
+        {"unknown crystal system", 'X', "P1", 1, 1, 1, 2, "  0 ", ' ', true},
+    };
+    for (const LookupCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestRun t;
+        t.ds.crystalSystem = c.system;
+        t.ds.cell.IFA = c.IFA;
+        t.ds.cell.IFB = c.IFB;
+        t.ds.cell.IFC = c.IFC;
+        (c.selector == 1 ? t.ds.spaceGroupSymbol : t.ds.spaceGroup.qxSpaceGroupSymbol) = pad8(c.symbol);
+        SPGnum(t.run, c.selector);
+        const SpaceGroupState& sg = t.ds.spaceGroup;
+        EXPECT_EQ(c.selector == 1 ? sg.spaceGroupNumber : sg.qxSpaceGroupNumber, c.number);
+        EXPECT_EQ(c.selector == 1 ? sg.spaceGroupFlag : sg.qxSpaceGroupFlag, c.flag);
+        EXPECT_EQ(t.ds.errorCount, c.reported ? 1 : 0);
+        if (c.reported) {
+            ASSERT_EQ(t.report().size(), 3u);
+            EXPECT_EQ(t.report()[1], " ** ERROR  >==>");
+            EXPECT_EQ(t.report()[2], "  QX SPACE GROUP " + pad8(c.symbol) + " NOT IN TABLE");
+        } else {
+            EXPECT_TRUE(t.report().empty());
+        }
+    }
+}
+
+TEST(QXasp, CompletesTheStarredAnorthicAndTrigonalSymbols) {
+    const struct {
+        char system;
+        const char* symbol;
+        const char* completed;
+    } cases[] = {{'A', "P*", "P*,-1"}, {'H', "P*", "P*,-3"}, {'M', "P*/*", "P*/*"}, {'O', "P***", "P***"}};
+    for (const auto& c : cases) {
+        TestRun t;
+        t.ds.crystalSystem = c.system;
+        t.ds.spaceGroup.qxSpaceGroupSymbol = pad8(c.symbol);
+        t.ds.cell.IFB = 0;
+        t.ds.cell.IFA = t.ds.cell.IFC = 1;
+        SPGnum(t.run, 2);
+        ASSERT_EQ(t.ds.spaceGroup.qxSpaceGroupFlag, '*') << c.symbol;
+        QXasp(t.run);
+        EXPECT_EQ(t.ds.spaceGroup.qxSpaceGroupSymbol, pad8(c.completed));
+    }
+}
+
+// A record of the report: the text up to column 64, then the tag of ChkSpg from column 65.
+std::string tagged(const std::string& text, char number) {
+    std::string r = text;
+    r.resize(64, ' ');
+    return r + "  ChkSpg  " + number + " **";
+}
+
+TEST(ChkSpg, RepairsCenteringLettersThatDoNotFitTheSystem) {
+    {
+        SCOPED_TRACE("R with an orthorhombic cell: error C, P assumed");
+        TestRun t;
+        t.ds.crystalSystem = 'O';
+        t.ds.spaceGroupSymbol = pad8("Rmmm");
+        ChkSpg(t.run);
+        EXPECT_EQ(t.ds.spaceGroupSymbol, pad8("Pmmm"));
+        EXPECT_EQ(t.ds.errorCount, 1);
+        ASSERT_EQ(t.report().size(), 4u);
+        EXPECT_EQ(t.report()[1], " ** ERROR  >==>");
+        EXPECT_EQ(t.report()[2], tagged("  INPUT CELL CENTERING  \"R\"  is NOT ALLOWED IN CRYSTAL SYSTEM \"O\"", '5'));
+        EXPECT_EQ(t.report()[3], "         CENTERING SET to  \"P\"  to PERMIT EXECUTION");
+    }
+    {
+        SCOPED_TRACE("a letter outside the set, and an unknown system");
+        TestRun t;
+        t.ds.crystalSystem = 'Q';
+        t.ds.spaceGroupSymbol = pad8("X2");
+        ChkSpg(t.run);
+        EXPECT_EQ(t.ds.spaceGroupSymbol, pad8("P2"));
+        EXPECT_EQ(t.ds.crystalSystem, 'A');
+        EXPECT_EQ(t.ds.errorCount, 2);  // the punched X still passes the anorthic test
+        ASSERT_EQ(t.report().size(), 8u);
+        EXPECT_EQ(t.report()[2], "  SPACE GROUP CENTERING SYMBOL \"X\" IS NOT ALLOWED");
+        EXPECT_EQ(t.report()[3], tagged("          CELL CENTERING \"P\" ASSUMED", '1'));
+        EXPECT_EQ(t.report()[6], " CRYSTAL SYSTEM \"Q\" is NOT ALLOWED");
+        EXPECT_EQ(t.report()[7], tagged("          ANORTHIC SYSTEM ASSUMED", '2'));
+    }
+    {
+        SCOPED_TRACE("rhombohedral on hexagonal axes takes only R; the punched letter is tested");
+        TestRun t;
+        t.ds.crystalSystem = 'R';
+        t.ds.cell.hexAxesRhombohedral = 1;
+        t.ds.spaceGroupSymbol = pad8("I3");
+        ChkSpg(t.run);
+        EXPECT_EQ(t.ds.spaceGroupSymbol, pad8("R3"));
+        EXPECT_EQ(t.ds.errorCount, 1);
+        EXPECT_EQ(t.report().back(), "         CENTERING SET to  \"R\"  to PERMIT EXECUTION");
+    }
+}
+
+TEST(ChkSpg, AcceptsOrWarnsWithoutChange) {
+    const struct {
+        char system;
+        int hexAxes;
+        const char* symbol;
+        const char* after;
+        int warning;  // number of the table warning, 0 none
+    } cases[] = {
+        {'R', 0, "", "R", 0},        {'T', 0, "F4/mmm", "F4/mmm", 10}, {'T', 0, "C4/mmm", "C4/mmm", 10},
+        {'R', 0, "F3", "F3", 11},    {'R', 0, "R3", "R3", 0},          {'C', 0, "Fd3m", "Fd3m", 0},
+        {'H', 0, "P63/mmc", "P63/mmc", 0}, {'M', 0, "B2/b", "B2/b", 0}, {'A', 0, "", "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        TestRun t;
+        t.ds.crystalSystem = c.system;
+        t.ds.cell.hexAxesRhombohedral = c.hexAxes;
+        t.ds.spaceGroupSymbol = pad8(c.symbol);
+        ChkSpg(t.run);
+        EXPECT_EQ(t.ds.spaceGroupSymbol, pad8(c.after));
+        EXPECT_EQ(t.ds.errorCount, 0);
+        EXPECT_EQ(t.ds.warningCount, c.warning ? 1 : 0);
+        if (c.warning == 10) {
+            EXPECT_NE(t.reportText().find("UNUSUAL TETRAGONAL CENTERING INPUT"), std::string::npos);
+        } else if (c.warning == 11) {
+            EXPECT_NE(t.reportText().find("UNUSUAL RHOMBOHEDRAL CENTERING INPUT"), std::string::npos);
+        }
+    }
+}
+
+TEST(QXfmt, PrintsTheQxCellAndSpaceGroup) {
+    TestRun t;
+    DataSet& ds = t.ds;
+    ds.dataSetId = "QX00017";
+    card::put(ds.cellCardText, 69, 'T');
+    card::put(ds.cellCardText, 79, 'M');
+    card::put(ds.qxCellCardText, 46, 17, "a/b=0.8333 c/b=1.");
+    card::put(ds.finalSpaceGroupCardText, 20, 6, "4.00 X");
+    card::put(ds.esdCardText, 59, 2, "AB");
+    ds.spaceGroup.qxSpaceGroupSymbol = pad8("P21/n");
+    TransformedCell& qx = ds.cell.transformedCell;
+    qx.a = 5.0f, qx.b = 6.0f, qx.c = 7.125f;
+    qx.alphaDeg = 90.0f, qx.betaDeg = 101.25f, qx.gammaDeg = 90.0f;
+    ds.measuredDensity = 2.5f;
+    ds.chem.calculatedDensity = 2.4567f;
+    ds.chem.calculatedDensityFlag = '*';
+    QXfmt(t.run);
+    ASSERT_EQ(t.report().size(), 4u);
+    EXPECT_EQ(t.report()[0], "");
+    EXPECT_EQ(t.report()[1], "");
+    EXPECT_EQ(t.report()[2], "   a/b=0.8333 c/b=1.   5.000   6.000   7.125 quant P21/n   QX00017M");
+    EXPECT_EQ(t.report()[3], "                      90.00  101.25   90.004.00 X  2.500  2.457* AB");
+
+    // A cubic data set prints a' in place of the card text.
+    card::put(ds.cellCardText, 79, 'C');
+    card::put(ds.cellCardText, 69, 'N');
+    QXfmt(t.run);
+    ASSERT_EQ(t.report().size(), 8u);
+    EXPECT_EQ(t.report()[6], "      5.000            5.000   6.000   7.125 none  P21/n   QX00017C");
+}
+
+}  // namespace
+}  // namespace telworn
