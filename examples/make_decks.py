@@ -316,7 +316,7 @@ def main():
              flags=[(1, "I M ")],
              names=[("Sodium Chloride", "P"), ("Halite, syn", "M")],
              formulas=["Na Cl"],
-             references=[("99BOOK", "539", "41", "1953", "Swanson, H.E., Fuyat, R.K. (NBS Circ. 539, II)")],
+             references=[("99BOOK", "539", "41", "1953", "Swanson, H.E., Fuyat, R.K. (Circ. 539, II)")],
              comments=["Calculated from the rock-salt structure, Cu Ka1 radiation."])
     xs = structure(punched_cell(d, cubic=True), "F m -3 m",
                    [("Na", "Na", (0, 0, 0), 1.6), ("Cl", "Cl", (0.5, 0.5, 0.5), 1.2)])
@@ -366,7 +366,7 @@ def main():
              formulas=["Ca Mg ( Si O3 )2"],
              references=[("99BOOK", "2", "31", "1969", "Clark, J.R., Appleman, D.E., Papike, J.J.")],
              comments=["Calculated from the structure of diopside, Cu Ka1 radiation.",
-                       "Cell and structure: Mineral. Soc. Am. Spec. Pap. 2, 31-50 (1969)."])
+                       "Cell and structure: Mineral. Soc. Am. Special Paper 2, 31-50 (1969)."])
     xs = structure(punched_cell(d), "C 1 2/c 1",
                    [("Ca", "Ca", (0, 0.3015, 0.25), 0.60), ("Mg", "Mg", (0, 0.9082, 0.25), 0.40),
                     ("Si", "Si", (0.2862, 0.0933, 0.2293), 0.35), ("O1", "O", (0.1156, 0.0873, 0.1422), 0.50),

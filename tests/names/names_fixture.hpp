@@ -42,7 +42,7 @@ inline std::vector<std::string> shippedFile(const std::string& name) {
     return records;
 }
 
-// A run set up for a data-bank name check: IJOB 1, IWHO `who`, file specification "I".
+// A run set up for a data-bank name check: IJOB 1, IWHO `who`, fileSpec "I".
 inline void dataBankRun(TestRun& t, int who) {
     t.ds.control.IJOB = 1;
     t.ds.control.IWHO = who;
