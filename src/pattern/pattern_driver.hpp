@@ -10,4 +10,7 @@ namespace telworn {
 
 void PATdrv(Run& run);
 
+// The punched indices of every line, from rhombohedral to hexagonal axes by `transformMatrix`.
+void HKLtrf(Run& run);
+
 }  // namespace telworn

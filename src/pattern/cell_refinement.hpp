@@ -1,0 +1,22 @@
+// Least-squares refinement of the reciprocal working cell against the observed Bragg angles.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "driver/run.hpp"
+
+namespace telworn {
+
+// Clears the normal equations and residual sums at the start of an indexing pass.
+void LSQrst(Run& run);
+// Adds the observation of one used line: calculated θ (degrees), residual θc − θo (degrees),
+// weight, calculated d, λ/2 and the working triple.
+void LSQacc(Run& run, double thetaCalc, double resid, double weight, double dCalc, double halfLambda,
+            const std::array<int32_t, 3>& hkl);
+// The refinement loop; true when it ends with a refined cell in the working cell.
+bool LSQref(Run& run);
+// Prints the results of a cycle, or with `final` the final block.
+void LSQprt(Run& run, bool final);
+
+}  // namespace telworn

@@ -1,0 +1,239 @@
+#include "pattern/line_indexing.hpp"
+
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "driver/diagnostics.hpp"
+#include "pattern/cell_refinement.hpp"
+#include "pattern/reflection_generation.hpp"
+
+namespace telworn {
+
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29578;
+constexpr float kSamePositionDeg = 0.001f;  // θ difference of lines at one position (OBSord)
+
+bool isPunched(char flag) { return flag == ' ' || flag == 'M' || flag == '+' || flag == 'E'; }
+bool isMultiple(char flag) { return flag == 'M' || flag == '+'; }
+
+}  // namespace
+
+void badHKL(Run& run, int32_t count, int32_t first) {
+    DataSet& ds = run.ds;
+    PatternState& p = ds.pattern;
+    ObservedLine& L = ds.lines;
+    static const fortio::Format kFirst(
+        "('  delta 2-Θ EXCEEDS',F5.2,'°. ',' LINE MARKED as UNINDEXED',/,50X,A10,'1 **')");
+    static const fortio::Format kKept(
+        "(' **     HKL =',3I4,' 2-Θ =',F7.3,' delta 2-Θ =',F7.3,' \"E\" ASSIGNED to HKL FLAG',/,50X,A10,'2 **')");
+    static const fortio::Format kDiscarded(
+        "(' ** BAD HKL =',3I4,' 2-Θ =',F7.3,' delta 2-Θ =',F7.3,' SET to UNINDEXED  **',/,50X,A10,'3 **')");
+    const std::string label = "** badHKL ";
+    for (int j = first; j <= first + count - 1 && j <= L.lineCount; ++j) {
+        if (j < 1 || !isPunched(L.indexFlag[j])) continue;
+        if (p.lineCode[j] != " R" && p.lineCode[j] != " X") continue;
+        const double thetaC = p.lineDcalc[j] < ds.wavelength / 2.0f ? 90.0 : thetaOf(ds.wavelength, p.lineDcalc[j]);
+        const double delta = std::fabs(L.theta[j] - thetaC);
+        if (delta <= 10.0 * ds.thetaTolerance) continue;
+        writeBanner(run.files.report, 2);
+        if (!p.badHKLHeaderShown) {
+            p.badHKLHeaderShown = true;
+            run.files.report.write(kFirst, {static_cast<float>(20.0 * ds.thetaTolerance), label});
+        }
+        const fortio::Items items{L.hIndex[j], L.kIndex[j], L.lIndex[j], static_cast<float>(2.0 * L.theta[j]),
+                                  static_cast<float>(2.0 * delta), label};
+        ++ds.warningCount;
+        if (L.indexFlag[j] == 'E') {
+            run.files.report.write(kKept, items);
+        } else {
+            run.files.report.write(kDiscarded, items);
+            L.indexFlag[j] = 'U';
+            L.hIndex[j] = L.kIndex[j] = L.lIndex[j] = 0;
+        }
+    }
+}
+
+void OBSext(Run& run) {
+    DataSet& ds = run.ds;
+    ObservedLine& L = ds.lines;
+    if (ds.pattern.activeConditionCount < 1) return;
+    static const fortio::Format kAbsentIn(
+        "(' **ERROR**  REFLECTION',3I3,'/ANGLE=',F7.3,'/D=',F7.4,' ABSENT in',1X,A8)");
+    static const fortio::Format kShouldBeAbsent(
+        "(' **ERROR**  REFLECTION',3I3,'/ANGLE=',F7.3,'/D=',F7.4,' should be ABSENT')");
+    for (int i = 1; i <= L.lineCount; ++i) {
+        if (L.indexFlag[i] == '*' || L.indexFlag[i] == 'U') continue;
+        if (EXTtst(run, L.hIndex[i], L.kIndex[i], L.lIndex[i]) == 0) continue;
+        const float twoTheta = static_cast<float>(2.0 * L.theta[i]);
+        if (ds.spaceGroup.spaceGroupNumber != "    ")
+            run.files.report.write(kAbsentIn, {L.hIndex[i], L.kIndex[i], L.lIndex[i], twoTheta, L.dSpacing[i],
+                                               ds.spaceGroupSymbol});
+        else
+            run.files.report.write(kShouldBeAbsent, {L.hIndex[i], L.kIndex[i], L.lIndex[i], twoTheta, L.dSpacing[i]});
+        ++ds.errorCount;
+        L.indexFlag[i] = 'N';
+    }
+}
+
+void OBSord(Run& run) {
+    DataSet& ds = run.ds;
+    ObservedLine& L = ds.lines;
+    for (int i = 1; i <= L.lineCount - 1; ++i) {
+        if (!isMultiple(L.indexFlag[i]) || !isMultiple(L.indexFlag[i + 1])) continue;
+        if (L.theta[i + 1] - L.theta[i] > kSamePositionDeg) continue;
+        const float q1 = Qhkl(run, L.hIndex[i], L.kIndex[i], L.lIndex[i]);
+        const float q2 = Qhkl(run, L.hIndex[i + 1], L.kIndex[i + 1], L.lIndex[i + 1]);
+        if (!(q1 > q2)) continue;
+        std::swap(L.dSpacing[i], L.dSpacing[i + 1]);
+        std::swap(L.intensity[i], L.intensity[i + 1]);
+        std::swap(L.theta[i], L.theta[i + 1]);
+        std::swap(L.intensityFlag[i], L.intensityFlag[i + 1]);
+        std::swap(L.indexFlag[i], L.indexFlag[i + 1]);
+        std::swap(L.lineFlag[i], L.lineFlag[i + 1]);
+        std::swap(L.hIndex[i], L.hIndex[i + 1]);
+        std::swap(L.kIndex[i], L.kIndex[i + 1]);
+        std::swap(L.lIndex[i], L.lIndex[i + 1]);
+        if (L.scalingLine == i) L.scalingLine = i + 1;
+        else if (L.scalingLine == i + 1) L.scalingLine = i;
+    }
+}
+
+void LINidx(Run& run, bool refine) {
+    DataSet& ds = run.ds;
+    PatternState& p = ds.pattern;
+    ObservedLine& L = ds.lines;
+    const CalcPattern& cp = p.calc;
+    const int32_t IPHKL = ds.control.IPHKL;
+
+    // 1.
+    ++p.cycleNumber;
+    if (L.lineCount < 1) return;
+    // 2.
+    if (p.weightResetCycle != 0 && p.cycleNumber >= p.weightResetCycle)
+        for (int i = 1; i <= L.lineCount; ++i) p.lineWeight[i] = 1.0f;
+    LSQrst(run);
+    // 3.
+    if (refine) {
+        static const fortio::Format kCycle("(/,' Cycle',I3,3X,A68,/,4X,A2,'Theta TOLERANCE =',F9.5)");
+        static const fortio::Format kHeader(
+            "('   N',3X,'H',3X,'K',3X,'L',2X,'D calc',3X,'D obs',4X,'Lambda',2X,A2,'Θ calc',1X,A2,'Θ obs',2X,A2,'Θ DIFF',4X,'WT')");
+        if (IPHKL != 2)
+            run.files.report.write(kCycle, {p.cycleNumber, p.title, "2-", static_cast<float>(2.0 * ds.thetaTolerance)});
+        if (p.cycleNumber > p.NCYC) badHKL(run, L.lineCount, 1);
+        if (IPHKL == 0) run.files.report.write(kHeader, {"2-", "2-", "2-"});
+    }
+    static const fortio::Format kUsed("(' ',I3,3I4,A2,F9.5,F9.5,F9.6,F9.5,F9.5,F9.5,F7.2)");
+
+    // 4.
+    const double tol = ds.thetaTolerance;
+    const double halfLambda = ds.wavelength / 2.0f;
+    int p0 = 1;  // search pointer
+    for (int i = 1; i <= L.lineCount; ++i) {
+        const double w = p.lineWeight[i];
+        const double thetaO = L.theta[i];
+        const double dO = L.dSpacing[i];
+        std::array<int32_t, 3> hkl{L.hIndex[i], L.kIndex[i], L.lIndex[i]};
+        p.lineCode[i] = "  ";
+        if (i > 1 && (isMultiple(L.indexFlag[i - 1]) || L.indexFlag[i - 1] == 'N' || L.indexFlag[i - 1] == '*'))
+            p0 = std::max(1, p0 - 1);
+        while (p0 + 1 <= cp.calcCount && std::fabs(cp.line[p0 + 1].d - dO) <= std::fabs(cp.line[p0].d - dO)) ++p0;
+        p.nearCalc[i] = p0;
+
+        double dc = 0, thetaC = 0;
+        enum class Path { punched, nearest, accepted, next } path =
+            isPunched(L.indexFlag[i]) ? Path::punched : Path::nearest;
+        bool retried = false;  // the not-indexable step sends a line to the nearest path once
+        while (path == Path::punched || path == Path::nearest) {
+            if (path == Path::punched) {
+                const float Q = Qhkl(run, hkl[0], hkl[1], hkl[2]);
+                bool indexable = Q >= 0.00001f;
+                if (indexable) {
+                    dc = static_cast<float>(1.0 / std::sqrt(double(Q)));
+                    p.lineDcalc[i] = static_cast<float>(dc);
+                    indexable = dc > halfLambda;
+                }
+                if (!indexable) {
+                    // 7. Not indexable.
+                    p.lineCode[i] = " X";
+                    badHKL(run, 1, i);
+                    if (L.indexFlag[i] == 'U' && !retried) {
+                        retried = true;
+                        p.lineCode[i] = "  ";
+                        path = Path::nearest;
+                    } else {
+                        path = Path::next;
+                    }
+                    continue;
+                }
+                thetaC = std::asin(halfLambda / dc) * kDegreesPerRadian;
+                if (std::fabs((thetaC - thetaO) * w) <= tol) {
+                    path = Path::accepted;
+                    continue;
+                }
+                p.lineCode[i] = " R";
+                badHKL(run, 1, i);
+                if (L.indexFlag[i] == 'U') {
+                    // Its indices discarded, the line is matched afresh like any unindexed line.
+                    p.lineCode[i] = "  ";
+                    path = Path::nearest;
+                } else {
+                    path = Path::accepted;
+                }
+                continue;
+            }
+            // 6. Nearest path.
+            if (cp.calcCount < 1) {
+                p.lineCode[i] = " X";
+                path = Path::next;
+                continue;
+            }
+            dc = cp.line[p0].d;
+            p.lineDcalc[i] = static_cast<float>(dc);
+            if (dc <= halfLambda) {
+                p.lineCode[i] = " X";
+                path = Path::next;
+                continue;
+            }
+            thetaC = std::asin(halfLambda / dc) * kDegreesPerRadian;
+            if (std::fabs((thetaO - thetaC) * w) > tol) {
+                p.lineCode[i] = " R";
+                path = Path::next;
+                continue;
+            }
+            auto observedClose = [&](int n) {
+                return std::fabs(L.theta[n] - thetaO) * w < p.TOLMN || std::fabs((L.theta[n] - thetaC) * w) <= tol;
+            };
+            auto calcClose = [&](int n) {
+                const double thetaM = thetaOf(ds.wavelength, cp.line[n].d);
+                return std::fabs(thetaM - thetaC) * w < p.TOLMN || std::fabs(thetaM - thetaO) * w <= tol;
+            };
+            if ((i > 1 && observedClose(i - 1)) || (i < L.lineCount && observedClose(i + 1)) ||
+                (p0 > 1 && calcClose(p0 - 1)) || (p0 < cp.calcCount && calcClose(p0 + 1))) {
+                p.lineCode[i] = " M";
+                path = Path::next;
+                continue;
+            }
+            if (thetaO > p.THTMX && p.cycleNumber <= p.NCYC) {
+                path = Path::next;
+                continue;
+            }
+            hkl = {cp.line[p0].h, cp.line[p0].k, cp.line[p0].l};
+            path = Path::accepted;
+        }
+        if (path != Path::accepted) continue;
+
+        // 8. Accepted.
+        const double r = thetaC - thetaO;
+        if (IPHKL == 0 && refine)
+            run.files.report.write(kUsed, {p.lsq.nObs + 1, hkl[0], hkl[1], hkl[2], p.lineCode[i], static_cast<float>(dc),
+                                           static_cast<float>(dO), ds.wavelength, static_cast<float>(2.0 * thetaC),
+                                           static_cast<float>(2.0 * thetaO), static_cast<float>(2.0 * thetaC - 2.0 * thetaO),
+                                           static_cast<float>(w * w)});
+        if (p.lineCode[i] == " R") continue;
+        if (refine) LSQacc(run, thetaC, r, w, dc, halfLambda, hkl);
+    }
+}
+
+}  // namespace telworn
