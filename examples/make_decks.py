@@ -219,7 +219,7 @@ def deck(d):
     for n, formula in enumerate(d.get("formulas", []), 1):
         out.append(card(ident, system, "7", [(1, formula)], seq=n))
     for n, (code, volume, page, year, authors) in enumerate(d.get("references", []), 1):
-        text = "%-6s%5s%4s %4s %s" % (code, volume, page, year, authors)
+        text = "%-6s%4s %4s %4s %s" % (code, volume, page, year, authors)
         assert len(text) <= 67 and text[15] == " " and text[20] == " ", text
         out.append(card(ident, system, "9", [(1, text)], seq=n))
     for n, comment in enumerate(d.get("comments", []), 1):
@@ -366,7 +366,7 @@ def main():
              formulas=["Ca Mg ( Si O3 )2"],
              references=[("99BOOK", "2", "31", "1969", "Clark, J.R., Appleman, D.E., Papike, J.J.")],
              comments=["Calculated from the structure of diopside, Cu Ka1 radiation.",
-                       "Cell and structure: Mineral. Soc. Am. Special Paper 2, 31-50 (1969)."])
+                       "Structure: Mineral. Soc. Am. Special Paper 2, 31-50 (1969)."])
     xs = structure(punched_cell(d), "C 1 2/c 1",
                    [("Ca", "Ca", (0, 0.3015, 0.25), 0.60), ("Mg", "Mg", (0, 0.9082, 0.25), 0.40),
                     ("Si", "Si", (0.2862, 0.0933, 0.2293), 0.35), ("O1", "O", (0.1156, 0.0873, 0.1422), 0.50),
