@@ -53,7 +53,9 @@ bool InputUnit::openFile(const std::string& path) {
     std::error_code ec;
     std::ifstream in;
     if (!path.empty() && !std::filesystem::is_directory(path, ec)) in.open(path, std::ios::binary);
-    if (!in) {
+    // A stream never opened (no name, or the name of a folder) is not in a failed state: test
+    // that it is open, so that such a name is reported like a missing file.
+    if (!in.is_open() || !in) {
         open_ = false;
         return false;
     }
