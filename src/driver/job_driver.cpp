@@ -238,6 +238,11 @@ int runDriver(Run& run) {
             if (run.ds.deckStatus == 0) {
                 status = kNotEvaluated;
             } else if (run.ds.deckStatus == 2) {
+                // The reader stops quietly at the end of the file; say why nothing is evaluated.
+                static const fortio::Format kNoEndCard(
+                    "(/,' ** ERROR  >==>',/,' DATA FILE ENDED before the END CARD (TYPE K).  DATA SET NOT EVALUATED')");
+                run.files.report.write(kNoEndCard);
+                run.console.write(kNoEndCard);
                 status = kNotEvaluated;
                 closeFiles(run);
             } else {

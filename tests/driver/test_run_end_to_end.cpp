@@ -99,6 +99,21 @@ TEST(RunEndToEnd, NumericalRunOfADeckWithoutCell) {
     EXPECT_EQ(r.out.find("P1 FORM"), std::string::npos) << "IFRMT 2 prints no form page";
 }
 
+TEST(RunEndToEnd, DeckWithoutEndCardIsNotEvaluatedAndSaysWhy) {
+    Workspace w(controlCard(3, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+    w.dir.write("deck.dat", controlCard(3, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0) + "\n" + card("", "TEST001", 'X', '1') + "\n");
+    CommandResult r = w.run("deck.dat");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(progressLabels(r.out), (std::vector<std::string>{"BEGIN ..", "READ ..."})) << r.out;
+    const std::string why = " DATA FILE ENDED before the END CARD (TYPE K).  DATA SET NOT EVALUATED";
+    std::vector<std::string> report = splitRecords(w.dir.read("TELWORN.OUT"));
+    ASSERT_GE(report.size(), 2u);
+    EXPECT_EQ(report[report.size() - 2], " ** ERROR  >==>");
+    EXPECT_EQ(report.back(), why);
+    EXPECT_NE(r.out.find(shown(why)), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Job Completed"), std::string::npos);
+}
+
 TEST(RunEndToEnd, DataFileNameAskedForWhenNotGiven) {
     Workspace w(controlCard(2, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1, 2, 0, 0));
     CommandResult r = w.run("", "deck.dat\n");
