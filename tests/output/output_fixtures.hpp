@@ -34,6 +34,13 @@ inline std::string cardImage(const std::string& data, const std::string& id, cha
     return c;
 }
 
+// Stores a card of the data set in its slot, framed with the data set's identifier and system,
+// and marks its type present.
+inline void storeCard(DataSet& ds, std::string& slot, const std::string& data, char type) {
+    slot = cardImage(data, ds.dataSetId, ds.crystalSystem, type);
+    ds.mark(type);
+}
+
 // Puts `text` into columns first.. of an image.
 inline void at(std::string& image, int first, const std::string& text) {
     card::put(image, first, static_cast<int>(text.size()), text);

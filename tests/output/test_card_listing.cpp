@@ -14,6 +14,7 @@ namespace {
 
 using testing::at;
 using testing::cardImage;
+using testing::storeCard;
 using testing::TestRun;
 
 // Rock salt, NaCl: a = 5.6402 A, Fm-3m, Z = 4, Dm 2.165, M = 58.44; QX cell = input cell.
@@ -22,21 +23,17 @@ void rockSalt(DataSet& ds) {
     ds.control.IWHO = 2;
     ds.dataSetId = "0012345";
     ds.crystalSystem = 'C';
-    auto stored = [&](std::string& slot, const std::string& data, char type) {
-        slot = cardImage(data, ds.dataSetId, 'C', type);
-        ds.mark(type);
-    };
-    stored(ds.cellCardText, "  5.6402", '1');
-    stored(ds.esdCardText, "  0.0001", '2');
-    stored(ds.spaceGroupCardText, "Fm-3m", '3');
+    storeCard(ds, ds.cellCardText, "  5.6402", '1');
+    storeCard(ds, ds.esdCardText, "  0.0001", '2');
+    storeCard(ds, ds.spaceGroupCardText, "Fm-3m", '3');
     at(ds.spaceGroupCardText, 20, "     4");
     at(ds.spaceGroupCardText, 30, " 2.165");
     ds.mark('4');
-    stored(ds.nameCardTexts[1], "Sodium Chloride", '6');
-    stored(ds.empiricalFormulaCard, "Cl Na", '8');
-    stored(ds.matrixCardText, "1.00:  1.00  0.00  0.00 / 0.00  1.00  0.00 / 0.00  0.00  1.00", 'C');
-    stored(ds.reducedCellCardText, "   3.988   3.988   3.988  60.00  60.00  60.00    44.86", 'D');
-    stored(ds.endCardText, "END OF DATA SET", 'K');
+    storeCard(ds, ds.nameCardTexts[1], "Sodium Chloride", '6');
+    storeCard(ds, ds.empiricalFormulaCard, "Cl Na", '8');
+    storeCard(ds, ds.matrixCardText, "1.00:  1.00  0.00  0.00 / 0.00  1.00  0.00 / 0.00  0.00  1.00", 'C');
+    storeCard(ds, ds.reducedCellCardText, "   3.988   3.988   3.988  60.00  60.00  60.00    44.86", 'D');
+    storeCard(ds, ds.endCardText, "END OF DATA SET", 'K');
     at(ds.endCardText, 50, "REMAINS");
     ds.spaceGroupSymbol = "Fm-3m   ";
     ds.spaceGroup.spaceGroupNumber = "225 ";
