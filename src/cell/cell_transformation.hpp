@@ -4,7 +4,7 @@
 #include <array>
 
 #include "cell/matrix3.hpp"
-#include "driver/run.hpp"
+#include "run/run.hpp"
 
 namespace telworn {
 

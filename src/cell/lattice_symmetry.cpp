@@ -6,7 +6,7 @@
 
 #include "cell/cell_checks.hpp"
 #include "cell/matrix3.hpp"
-#include "driver/diagnostics.hpp"
+#include "run/diagnostics.hpp"
 #include "input/card.hpp"
 
 namespace telworn {

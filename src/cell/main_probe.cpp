@@ -19,7 +19,7 @@
 #include "cell/cell_checks.hpp"
 #include "cell/lattice_symmetry.hpp"
 #include "cell/reduction_driver.hpp"
-#include "driver/run.hpp"
+#include "run/run.hpp"
 #include "input/card.hpp"
 #include "spacegroup/qx_symbol.hpp"
 #include "spacegroup/space_group_table.hpp"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "driver/run.hpp"
+#include "run/run.hpp"
 
 namespace telworn {
 

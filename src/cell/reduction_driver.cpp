@@ -5,7 +5,7 @@
 #include "cell/matrix3.hpp"
 #include "cell/niggli_reduction.hpp"
 #include "cell/standard_setting.hpp"
-#include "driver/diagnostics.hpp"
+#include "run/diagnostics.hpp"
 #include "input/card.hpp"
 
 namespace telworn {

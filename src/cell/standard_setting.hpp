@@ -1,7 +1,7 @@
 // Relabelling of an orthorhombic cell into the QX axis order (c shortest, b longest).
 #pragma once
 
-#include "driver/run.hpp"
+#include "run/run.hpp"
 
 namespace telworn {
 

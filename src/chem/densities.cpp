@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "driver/diagnostics.hpp"
+#include "run/diagnostics.hpp"
 
 namespace telworn {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "driver/diagnostics.hpp"
+#include "run/diagnostics.hpp"
 #include "input/card.hpp"
 
 namespace telworn {

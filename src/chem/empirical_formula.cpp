@@ -6,7 +6,7 @@
 
 #include "chem/formula_symbols.hpp"
 #include "chem/molecular_mass.hpp"
-#include "driver/char_utils.hpp"
+#include "run/char_utils.hpp"
 #include "input/card.hpp"
 
 namespace telworn {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "chem/element_table.hpp"
-#include "driver/char_utils.hpp"
-#include "driver/diagnostics.hpp"
+#include "run/char_utils.hpp"
+#include "run/diagnostics.hpp"
 #include "input/card.hpp"
 
 namespace telworn {

@@ -1,7 +1,7 @@
 // The job driver: one run evaluates one data set, step by step in a fixed order.
 #pragma once
 
-#include "driver/run.hpp"
+#include "run/run.hpp"
 
 namespace telworn {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "driver/char_utils.hpp"
-#include "driver/diagnostics.hpp"
+#include "run/char_utils.hpp"
+#include "run/diagnostics.hpp"
 #include "input/angle_conversion.hpp"
 #include "input/card.hpp"
 #include "input/editorial_flags.hpp"

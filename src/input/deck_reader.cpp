@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "driver/char_utils.hpp"
-#include "driver/diagnostics.hpp"
+#include "run/char_utils.hpp"
+#include "run/diagnostics.hpp"
 #include "input/card.hpp"
 #include "input/card_fields.hpp"
 #include "input/editorial_flags.hpp"

@@ -1,7 +1,7 @@
 // The editorial flags of the cards: single columns whose character must come from a fixed set.
 #pragma once
 
-#include "driver/run.hpp"
+#include "run/run.hpp"
 
 namespace telworn {
 

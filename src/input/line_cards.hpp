@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "driver/run.hpp"
+#include "run/run.hpp"
 #include "input/angle_conversion.hpp"
 
 namespace telworn {

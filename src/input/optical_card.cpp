@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "driver/char_utils.hpp"
-#include "driver/diagnostics.hpp"
+#include "run/char_utils.hpp"
+#include "run/diagnostics.hpp"
 #include "input/card.hpp"
 #include "input/text_tokens.hpp"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "driver/char_utils.hpp"
-#include "driver/diagnostics.hpp"
+#include "run/char_utils.hpp"
+#include "run/diagnostics.hpp"
 #include "input/card.hpp"
 
 namespace telworn {

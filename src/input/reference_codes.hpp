@@ -2,7 +2,7 @@
 // in the reference-code file.
 #pragma once
 
-#include "driver/run.hpp"
+#include "run/run.hpp"
 
 namespace telworn {
 

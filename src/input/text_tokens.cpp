@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "driver/char_utils.hpp"
+#include "run/char_utils.hpp"
 
 namespace telworn {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/char_utils.hpp"
-#include "driver/diagnostics.hpp"
+#include "run/char_utils.hpp"
+#include "run/diagnostics.hpp"
 #include "input/card.hpp"
 #include "names/standard_name_file.hpp"
 

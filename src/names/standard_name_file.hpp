@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "driver/units.hpp"
+#include "run/units.hpp"
 
 namespace telworn {
 

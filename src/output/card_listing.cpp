@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "driver/diagnostics.hpp"
-#include "driver/setup.hpp"
+#include "run/diagnostics.hpp"
+#include "run/revision.hpp"
 #include "input/card.hpp"
 #include "input/card_fields.hpp"
 

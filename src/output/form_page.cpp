@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/char_utils.hpp"
+#include "run/char_utils.hpp"
 #include "input/card.hpp"
 
 namespace telworn {

@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "driver/diagnostics.hpp"
+#include "run/diagnostics.hpp"
 #include "input/card.hpp"
 
 namespace telworn {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/diagnostics.hpp"
+#include "run/diagnostics.hpp"
 #include "input/card.hpp"
 #include "pattern/reflection_generation.hpp"
 #include "spacegroup/reflection_conditions.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "driver/diagnostics.hpp"
+#include "run/diagnostics.hpp"
 #include "pattern/cell_refinement.hpp"
 #include "pattern/reflection_generation.hpp"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "driver/diagnostics.hpp"
+#include "run/diagnostics.hpp"
 #include "spacegroup/reflection_conditions.hpp"
 
 namespace telworn {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "driver/diagnostics.hpp"
+#include "run/diagnostics.hpp"
 
 namespace telworn {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "driver/diagnostics.hpp"
+#include "run/diagnostics.hpp"
 #include "input/card.hpp"
 
 namespace telworn {

@@ -1,7 +1,7 @@
 // The ZAM status code of the pattern (cell card column 71) checked against its primary reference.
 #pragma once
 
-#include "driver/run.hpp"
+#include "run/run.hpp"
 
 namespace telworn {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "cell/matrix3.hpp"
-#include "driver/char_utils.hpp"
-#include "driver/diagnostics.hpp"
+#include "run/char_utils.hpp"
+#include "run/diagnostics.hpp"
 
 namespace telworn {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "driver/run.hpp"
+#include "run/run.hpp"
 
 namespace telworn {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "driver/diagnostics.hpp"
+#include "run/diagnostics.hpp"
 #include "input/card.hpp"
 
 namespace telworn {

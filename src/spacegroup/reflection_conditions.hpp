@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "driver/run.hpp"
+#include "run/run.hpp"
 
 namespace telworn {
 

@@ -1,7 +1,7 @@
 #include "spacegroup/space_group_table.hpp"
 
 #include "cell/cell_checks.hpp"
-#include "driver/diagnostics.hpp"
+#include "run/diagnostics.hpp"
 #include "input/card.hpp"
 
 namespace telworn {

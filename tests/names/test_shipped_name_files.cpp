@@ -12,7 +12,7 @@
 #include "chem/formula_check.hpp"
 #include "chem/formula_symbols.hpp"
 #include "chem/molecular_mass.hpp"
-#include "driver/char_utils.hpp"
+#include "run/char_utils.hpp"
 #include "names/chemical_names.hpp"
 #include "names/mineral_groups.hpp"
 #include "names/standard_name_file.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.hpp"
+#include "run/run.hpp"
 
 namespace telworn::testing {
 

@@ -1,8 +1,8 @@
 // Banners, the two message tables and the character helpers.
 #include <gtest/gtest.h>
 
-#include "driver/char_utils.hpp"
-#include "driver/diagnostics.hpp"
+#include "run/char_utils.hpp"
+#include "run/diagnostics.hpp"
 #include "support/test_support.hpp"
 
 namespace telworn {

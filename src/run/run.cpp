@@ -1,9 +1,9 @@
-#include "driver/run.hpp"
+#include "run/run.hpp"
 
 #include <cstdlib>
 #include <string>
 
-#include "driver/diagnostics.hpp"
+#include "run/diagnostics.hpp"
 
 namespace telworn {
 

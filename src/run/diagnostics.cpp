@@ -1,4 +1,4 @@
-#include "driver/diagnostics.hpp"
+#include "run/diagnostics.hpp"
 
 #include <string>
 #include <vector>

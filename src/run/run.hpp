@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/units.hpp"
+#include "run/units.hpp"
 #include "input/data_set.hpp"
 
 namespace telworn {

@@ -1,4 +1,4 @@
-#include "driver/units.hpp"
+#include "run/units.hpp"
 
 #include <cerrno>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "driver/units.hpp"
+#include "run/units.hpp"
 
 namespace telworn {
 
