@@ -14,9 +14,11 @@ constexpr const char* kToUnit = " File to UNIT ";
 constexpr const char* kStopped = " EXECUTION STOPPED **";
 constexpr const char* kBegin = "** begin ";
 
-// A file name as punched in 64 columns, without its trailing blanks.
+// A file name of the file-name list, without its trailing blanks. A list names its files in
+// 64 columns; a longer name (the absolute paths of an installed list under a deep prefix) is
+// taken whole, since a cut name would open another file.
 std::string fileName(std::string_view text) {
-    std::string name(text.substr(0, 64));
+    std::string name(text);
     name.resize(static_cast<std::size_t>(lastNonBlank(name)));
     return name;
 }
@@ -167,8 +169,16 @@ bool setupRun(Run& run) {
     titlePage(run);
 
     InputUnit nameList;
-    if (!nameList.openFile(files.path(kFileNameList))) {
+    if (!nameList.openFile(files.path(files.fileNameList))) {
         fileMessage(run, 1, units.data);
+        // The message names the default list; say which list was looked for, or where the
+        // installed one is.
+        static const fortio::Format kNote("('  ',A)");
+        if (files.fileNameList != kFileNameList)
+            run.console.write(kNote, {"The file-name list given with --vld is " + files.fileNameList});
+        else if (!files.installedFileNameList.empty())
+            run.console.write(kNote, {"An installed file-name list is there: telworn --vld " +
+                                      files.installedFileNameList + " DATAFILE"});
         return false;
     }
     for (std::string& name : files.auxiliaryNames) name = fileName(nameList.next().value_or(""));

@@ -27,6 +27,8 @@ struct Clock {
 
 struct Files {
     std::string directory;  // where the run's files are; empty for the current directory
+    std::string fileNameList = "TELWORNF.VLD";  // the file-name list: this one, or the one named by --vld
+    std::string installedFileNameList;  // the list of an installed TELWORN, named when no list is found
     std::array<std::string, 5> auxiliaryNames;  // the five lines of the file-name list
     std::string dataFileName;
 

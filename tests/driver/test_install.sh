@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix (and once more with DESTDIR staging), then
+# evaluates an example deck from an empty folder with --vld and compares the listing and the
+# data-bank deck with a run from examples/.
+set -euo pipefail
+source_dir=$1
+build_dir=$2
+deck=${3:-corundum.dat}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export SOURCE_DATE_EPOCH=946684800
+
+cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
+vld="$work/prefix/share/telworn/TELWORNF.VLD"
+for f in $(cat "$vld"); do
+  [ -f "$f" ] || { echo "installed list names a missing file: $f"; exit 1; }
+done
+
+mkdir "$work/empty" "$work/reference"
+cp "$source_dir/examples/$deck" "$work/empty/"
+(cd "$work/empty" && "$work/prefix/bin/telworn" --vld "$vld" "$deck" </dev/null >console.txt) \
+  || { echo "installed run failed"; cat "$work/empty/console.txt"; exit 1; }
+
+cp "$source_dir/examples/$deck" "$source_dir/examples/TELWORNF.VLD" "$work/reference/"
+sed -i "s|^\.\./data/|$source_dir/data/|" "$work/reference/TELWORNF.VLD"
+(cd "$work/reference" && "$build_dir/telworn" "$deck" </dev/null >console.txt)
+for f in TELWORN.OUT DATAFILE.OUT; do
+  cmp "$work/empty/$f" "$work/reference/$f" || { diff "$work/empty/$f" "$work/reference/$f" | head; exit 1; }
+done
+
+# Without a list in the folder, the file message names the installed list.
+(cd "$work/empty" && rm -f TELWORN.OUT && "$work/prefix/bin/telworn" "$deck" </dev/null >missing.txt) && {
+  echo "a run without a file-name list succeeded"; exit 1; }
+grep -q -- "--vld $vld" "$work/empty/missing.txt" || { echo "installed list not named"; cat "$work/empty/missing.txt"; exit 1; }
+
+# Staged for a package: the files land below DESTDIR, the list names the final place.
+DESTDIR="$work/stage" cmake --install "$build_dir" --prefix /opt/telworn >/dev/null
+grep -qx "/opt/telworn/share/telworn/zam_names.dat" "$work/stage/opt/telworn/share/telworn/TELWORNF.VLD"
+[ -x "$work/stage/opt/telworn/bin/telworn" ]
+
+# The Debian package holds the same install, its list naming /usr.
+(cd "$work" && cpack --config "$build_dir/CPackConfig.cmake" -G DEB -B "$work/pkg" >/dev/null)
+package=$(ls "$work"/pkg/telworn_*.deb)
+contents=$(dpkg-deb -c "$package")
+grep -q '\./usr/bin/telworn$' <<<"$contents"
+mkdir "$work/unpacked" && dpkg-deb -x "$package" "$work/unpacked"
+grep -qx /usr/share/telworn/minerals.dat "$work/unpacked/usr/share/telworn/TELWORNF.VLD"
+echo "install test passed"
