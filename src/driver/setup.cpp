@@ -181,7 +181,14 @@ bool setupRun(Run& run) {
                                       files.installedFileNameList + " DATAFILE"});
         return false;
     }
-    for (std::string& name : files.auxiliaryNames) name = fileName(nameList.next().value_or(""));
+    // The names of a list are relative to the list's folder (the current one for TELWORNF.VLD),
+    // so that a list given with --vld serves a run in any folder.
+    const std::string::size_type slash = files.fileNameList.rfind('/');
+    const std::string listFolder = slash == std::string::npos ? "" : files.fileNameList.substr(0, slash + 1);
+    for (std::string& name : files.auxiliaryNames) {
+        name = fileName(nameList.next().value_or(""));
+        if (!name.empty() && name[0] != '/') name = listFolder + name;
+    }
     nameList.close();
 
     std::string dataName = run.arguments.empty() ? "" : run.arguments[0];

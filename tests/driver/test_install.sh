@@ -28,6 +28,11 @@ for f in TELWORN.OUT DATAFILE.OUT; do
   cmp "$work/empty/$f" "$work/reference/$f" || { diff "$work/empty/$f" "$work/reference/$f" | head; exit 1; }
 done
 
+# A list with relative names serves from any folder: they are relative to the list.
+(cd "$work/empty" && "$build_dir/telworn" --vld "$source_dir/examples/TELWORNF.VLD" "$deck" </dev/null >relative.txt) \
+  || { echo "run with the examples' list failed"; cat "$work/empty/relative.txt"; exit 1; }
+cmp "$work/empty/TELWORN.OUT" "$work/reference/TELWORN.OUT"
+
 # Without a list in the folder, the file message names the installed list.
 (cd "$work/empty" && rm -f TELWORN.OUT && "$work/prefix/bin/telworn" "$deck" </dev/null >missing.txt) && {
   echo "a run without a file-name list succeeded"; exit 1; }
