@@ -1,11 +1,15 @@
 #!/usr/bin/python3
-"""Independent check of the key values each example's data-bank deck carries.
+"""Independent check of the key values in the data-bank deck of a fresh run of each example.
 
-For every golden DATAFILE.OUT of tests/output/golden the cell punched on the example deck is
-completed by its crystal system and handed to cctbx, the empirical formula to periodictable; the
-volume (card 3), the reduced cell (card D), the QX cell (card E, same lattice), the molecular
-mass and calculated density (card 4), the Pearson code (card A) and the three strongest lines of
-the index-line card "+" must agree. Prints one line per disagreement; exit status 1 if any.
+Every example deck of examples/ is evaluated by the program (tools/update_golden.sh into a scratch
+folder, the test passes that folder); the cell punched on the deck is completed by its crystal
+system and handed to cctbx, the empirical formula to periodictable; the volume (card 3), the
+reduced cell (card D), the QX cell (card E, same lattice), the molecular mass and calculated
+density (card 4), the Pearson code (card A) and the three strongest lines of the index-line card
+"+" must agree. A check that does not apply to an example says why, from the deck itself (the
+run kind, a pattern without cell); a card that is there where it should not be, or missing where
+it should be, is a disagreement. Prints one line per disagreement and one per check not applied;
+exit status 1 on any disagreement.
 """
 import math
 import os
@@ -34,6 +38,17 @@ def cards_by_type(lines):
         line = line.ljust(80)
         out.setdefault(line[79], []).append(line)
     return out
+
+
+def control(deck_lines):
+    card = deck_lines[0].ljust(80)
+    ijob, iwho = int(field(card, 1, 5) or 0), int(field(card, 16, 5) or 0)
+    return ijob, iwho
+
+
+def zam_bank_run(deck_lines):
+    ijob, iwho = control(deck_lines)
+    return ijob == 1 and iwho == 2
 
 
 def completed_cell(card1, system):
@@ -93,15 +108,40 @@ def lattice_points(letter, cell):
     return {"P": 1, "A": 2, "B": 2, "C": 2, "I": 2, "F": 4}[letter]
 
 
-def check(name, deck_lines, bank_lines, problems):
+def check_mass(name, deck, bank, volume, problems, skipped):
+    """Molecular mass and calculated density of card 4 from the formula of card 8."""
+    card4 = bank["4"][0]
+    got_mass = number(card4, 51, 8)
+    if "8" not in bank:
+        if got_mass:
+            problems.append("%s: card 4 has a mass but there is no formula card 8" % name)
+        skipped.append("%s: mass and density: the deck has no formula" % name)
+        return None
+    mass, atoms_per_formula = formula_mass_atoms(field(bank["8"][0], 1, 67).strip())
+    if abs(got_mass - mass) > MASS_REL_TOL * mass + 0.006:
+        problems.append("%s: molecular mass %.2f, periodictable %.3f" % (name, got_mass, mass))
+    if volume is None:
+        skipped.append("%s: calculated density: a pattern without cell has no volume" % name)
+        return atoms_per_formula
+    z = number(deck["3"][0], 20, 6)
+    density = mass * z / (volume * AVOGADRO_E24)
+    got_density = number(card4, 38, 6)
+    if abs(got_density - density) > MASS_REL_TOL * density + 0.0006:
+        problems.append("%s: calculated density %.3f, mass*Z/(V*N) %.4f" % (name, got_density, density))
+    return atoms_per_formula
+
+
+def check(name, deck_lines, bank_lines, problems, skipped):
     deck = cards_by_type(deck_lines[1:])
     bank = cards_by_type(bank_lines)
     card1 = deck["1"][0]
     system = card1[78]
     say = lambda text: problems.append("%s: %s" % (name, text))
     if system == "X":
-        if "D" in bank or "E" in bank:
-            say("a data set without cell has card D or E")
+        if "D" in bank or "E" in bank or "A" in bank:
+            say("a data set without cell has card D, E or A")
+        skipped.append("%s: volume, reduced and QX cell, Pearson code: a pattern without cell" % name)
+        check_mass(name, deck, bank, None, problems, skipped)
         return
     cell = completed_cell(card1, system)
     symbol = field(deck["3"][0], 1, 8).strip()
@@ -126,40 +166,55 @@ def check(name, deck_lines, bank_lines, problems):
     if not same_cell(qx_reduced, reduced, 0.0015, 0.05):
         say("card E %s (%s) is not the lattice of the input cell" % (card_e[:45].strip(), qx_letter))
 
-    if "8" in bank:
-        mass, atoms_per_formula = formula_mass_atoms(field(bank["8"][0], 1, 67).strip())
-        got_mass = number(card4, 51, 8)
-        if got_mass and abs(got_mass - mass) > MASS_REL_TOL * mass + 0.006:
-            say("molecular mass %.2f, periodictable %.3f" % (got_mass, mass))
-        z = number(deck["3"][0], 20, 6)
-        density = mass * z / (volume * AVOGADRO_E24)
-        got_density = number(card4, 38, 6)
-        if got_density and abs(got_density - density) > MASS_REL_TOL * density + 0.0006:
-            say("calculated density %.3f, mass*Z/(V*N) %.4f" % (got_density, density))
+    atoms_per_formula = check_mass(name, deck, bank, volume, problems, skipped)
+    # The Pearson code is derived from the formula in ZAM runs, or when the file specification
+    # (card 5, column 4) asks for card A.
+    file_spec = deck["5"][0] if "5" in deck else ""
+    if control(deck_lines)[1] != 2 and field(file_spec, 4, 1) != "A":
         if "A" in bank:
-            card_a = bank["A"][0]
-            letters = pearson_letters(system, qx_letter)
-            # Atoms in the cell the code names: the primitive cell times the points of its lattice
-            # (one for hR, the rhombohedral cell).
-            pearson_points = 1 if qx_letter == "R" else lattice_points(letters[1], qx)
-            atoms = z * atoms_per_formula * pearson_points / lattice_points(symbol[0], cell)
-            if field(card_a, 1, 2) != letters or abs(number(card_a, 3, 7) - atoms) > 0.006:
-                say("Pearson code %s, expected %s%.2f" % (field(card_a, 1, 9), letters, atoms))
+            say("card A written in a run that does not derive the Pearson code")
+        skipped.append("%s: Pearson code: derived in ZAM runs or on request of card 5 (control card IWHO %d)"
+                       % (name, control(deck_lines)[1]))
+        return
+    if atoms_per_formula is None:
+        skipped.append("%s: Pearson code: no formula" % name)
+        return
+    if "A" not in bank:
+        say("no Pearson code card A")
+        return
+    card_a = bank["A"][0]
+    z = number(deck["3"][0], 20, 6)
+    letters = pearson_letters(system, qx_letter)
+    # Atoms in the cell the code names: the primitive cell times the points of its lattice
+    # (one for hR, the rhombohedral cell).
+    pearson_points = 1 if qx_letter == "R" else lattice_points(letters[1], qx)
+    atoms = z * atoms_per_formula * pearson_points / lattice_points(symbol[0], cell)
+    if field(card_a, 1, 2) != letters or abs(number(card_a, 3, 7) - atoms) > 0.006:
+        say("Pearson code %s, expected %s%.2f" % (field(card_a, 1, 9), letters, atoms))
 
 
-def strongest_lines(bank, problems, name):
+def strongest_lines(deck_lines, bank, problems, skipped, name):
     lines = []
     for card in bank.get("I", []):
         for k in range(3):
             f = field(card, 1 + 23 * k, 23)
             if f.strip():
                 lines.append((int(field(f, 8, 3) or 0), float(field(f, 1, 7))))
-    if "+" not in bank or len(lines) < 3 or not field(bank["+"][0], 3, 4).strip():
+    plus = bank["+"][0] if "+" in bank else ""
+    if not zam_bank_run(deck_lines):
+        if field(plus, 3, 4).strip():
+            problems.append("%s: index lines written in a run that does not select them" % name)
+        skipped.append("%s: strongest lines: selected in ZAM data-bank runs only" % name)
+        return
+    if len(lines) < 3:
+        skipped.append("%s: strongest lines: fewer than three lines" % name)
+        return
+    if not field(plus, 3, 4).strip():
+        problems.append("%s: no index lines on card +" % name)
         return
     ranked = sorted(lines, key=lambda t: -t[0])
     third = ranked[2][0]
     candidates = [d for i, d in ranked if i >= third]
-    plus = bank["+"][0]
     for k in range(3):
         d = float(field(plus, 3 + 7 * k, 4))
         if not any(abs(d - c) <= 0.0051 for c in candidates):
@@ -167,17 +222,20 @@ def strongest_lines(bank, problems, name):
 
 
 def main():
-    examples, golden = sys.argv[1], sys.argv[2]
-    problems = []
-    names = sorted(f[:-len(".DATAFILE.OUT")] for f in os.listdir(golden) if f.endswith(".DATAFILE.OUT"))
-    if not names:
-        print("no golden data-bank decks in", golden)
+    examples, outputs = sys.argv[1], sys.argv[2]
+    problems, skipped = [], []
+    names = sorted(f[:-len(".DATAFILE.OUT")] for f in os.listdir(outputs) if f.endswith(".DATAFILE.OUT"))
+    decks = sorted(f[:-len(".dat")] for f in os.listdir(examples) if f.endswith(".dat"))
+    if not names or names != decks:
+        print("the outputs in %s are not those of the decks of %s" % (outputs, examples))
         return 1
     for name in names:
         deck = open(os.path.join(examples, name + ".dat"), encoding="latin-1").read().splitlines()
-        bank = open(os.path.join(golden, name + ".DATAFILE.OUT"), encoding="latin-1").read().splitlines()
-        check(name, deck, bank, problems)
-        strongest_lines(cards_by_type(bank), problems, name)
+        bank = open(os.path.join(outputs, name + ".DATAFILE.OUT"), encoding="latin-1").read().splitlines()
+        check(name, deck, bank, problems, skipped)
+        strongest_lines(deck, cards_by_type(bank), problems, skipped, name)
+    for s in skipped:
+        print("not applied:", s)
     for p in problems:
         print(p)
     print("%d example(s) checked, %d disagreement(s)" % (len(names), len(problems)))
