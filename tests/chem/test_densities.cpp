@@ -201,9 +201,9 @@ const Substance kSubstances[] = {
 };
 
 TEST(CalculatedDensity, RealSubstancesAgreeWithMassZOverVolumeAvogadro) {
-    // The atomic-weight editions differ by at most 0.069 % per element, Avogadro's number
-    // 6.022169 against 6.0221418 by 0.0005 %.
-    constexpr double kTolerance = 8e-4;  // relative
+    // The oracle sums the weights of the program's edition; Avogadro's number 6.022169
+    // against 6.0221418 differs by 0.0005 %, the weights' printed digits by up to 5E-5.
+    constexpr double kTolerance = 6e-5;  // relative
     for (const Substance& s : kSubstances) {
         std::vector<std::string> args{"density", s.oracle};
         std::ostringstream z;

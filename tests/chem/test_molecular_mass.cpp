@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "chem/element_table.hpp"
@@ -16,14 +18,32 @@ using testing::formulaCard;
 using testing::punchEmpirical;
 using testing::TestRun;
 
-// The largest change of a standard atomic weight between the table's edition and the
-// library's is 0.069 % (Ti 47.90 -> 47.867, Ge 72.59 -> 72.64). A formula mass is a
-// count-weighted sum, so it cannot move by more than its worst element does.
-constexpr double kEditionTolerance = 7.5e-4;  // relative
-// Elements without a stable isotope are tabulated by the mass number of one long-lived isotope,
-// and the editions pick different ones (Lr 260 -> 262).
-constexpr double kIsotopeChoiceTolerance = 2.5;  // atomic mass units
-bool noStableIsotope(int z) { return z == 43 || z == 61 || (z >= 84 && z <= 89) || z >= 93; }
+// A weight is printed to a last decimal; the same element of another edition that agrees with
+// it rounds to it, so differs by at most half a unit of that decimal. That unit is read off the
+// shortest decimal that gives the stored value (47.90 is stored as 47.9: its unit is 0.1, still
+// less than any wrong last digit of 47.90 moves it). Elements whose standard weight changed
+// between the editions are listed by the oracle with the older value.
+double halfUnitOfLastDecimal(float weight) {
+    for (int decimals = 0; decimals <= 9; ++decimals) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(weight));
+        if (std::strtof(text, nullptr) == weight) return 0.5 * std::pow(10.0, -decimals);
+    }
+    return 0.0;
+}
+
+// A formula mass sums single-precision products of the table's weights: it agrees with the
+// oracle's sum to the rounding of each weight to its printed digits, count by count, and a few
+// units of the float's precision.
+double massTolerance(const testing::OracleFormula& f) {
+    double tolerance = f.mass * 1e-6;
+    for (const auto& [symbol, n] : f.counts) {
+        std::string padded = symbol;
+        padded.resize(2, ' ');
+        tolerance += n * halfUnitOfLastDecimal(elementTable(elementRowOf(padded)).weight);
+    }
+    return tolerance;
+}
 
 // A table message: its text, then the routine name in columns 70-77.
 std::string at70(std::string text, std::string routine) {
@@ -41,20 +61,25 @@ std::vector<std::pair<std::string, float>> slots(const ChemState& chem) {
 TEST(ElementTable, RowsAgreeWithIndependentTable) {
     const std::vector<std::string> lines = testing::oracle({"elements"});
     ASSERT_EQ(lines.size(), 103u);
+    int changed = 0;
     for (const std::string& line : lines) {
         std::istringstream in(line);
         int z = 0;
-        std::string symbol;
+        std::string symbol, edition;
         double mass = 0;
-        in >> z >> symbol >> mass;
+        in >> z >> symbol >> mass >> edition;
         const ElementRow& row = elementTable(z);
         symbol.resize(2, ' ');
         EXPECT_EQ(row.symbol, symbol) << "row " << z;
-        if (noStableIsotope(z))
-            EXPECT_NEAR(row.weight, mass, kIsotopeChoiceTolerance) << symbol;
-        else
-            EXPECT_NEAR(row.weight, mass, mass * kEditionTolerance) << symbol;
+        if (edition != "-") {
+            // Changed since the table's edition: the older value exactly.
+            EXPECT_EQ(row.weight, std::stof(edition)) << symbol;
+            ++changed;
+        } else {
+            EXPECT_NEAR(row.weight, mass, halfUnitOfLastDecimal(row.weight) + mass * 1e-7) << symbol;
+        }
     }
+    EXPECT_EQ(changed, 16);
     // D, T, Ln, TR follow; every row has four positive volumes.
     EXPECT_EQ(elementTable(104).symbol, "D ");
     EXPECT_EQ(elementTable(105).symbol, "T ");
@@ -347,7 +372,7 @@ TEST(MolecularMass, RealSubstancesAgreeWithIndependentWeights) {
         punchEmpirical(t.ds, kRealFormulas[i].punched);
         computeMolecularMass(t.run);
         EXPECT_TRUE(t.report().empty()) << kRealFormulas[i].punched;
-        EXPECT_NEAR(t.ds.chem.molecularMass, expected.mass, expected.mass * kEditionTolerance)
+        EXPECT_NEAR(t.ds.chem.molecularMass, expected.mass, massTolerance(expected))
             << kRealFormulas[i].punched;
         double atoms = 0;
         for (const auto& [symbol, n] : expected.counts) atoms += n;

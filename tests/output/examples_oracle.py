@@ -18,9 +18,13 @@ import sys
 from cctbx import crystal, sgtbx, uctbx
 import periodictable
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "chem"))
+from chem_oracle import edition_mass  # noqa: E402  (the weights of the program's edition)
+
 AVOGADRO_E24 = 0.6022169  # g/cm3 from amu per cubic angstrom, as the system writes it
-# Standard atomic weights changed between editions by at most 0.069 % (Ti, Ge).
-MASS_REL_TOL = 7.5e-4
+# The weights of the program's edition agree with it to their printed digits (up to 5E-5
+# relative for a formula); the mass is written with two decimals, the density with three.
+MASS_REL_TOL = 5e-5
 
 
 def field(card, first, width):
@@ -90,7 +94,7 @@ def same_cell(got, want, printed_tol, angle_tol):
 def formula_mass_atoms(text):
     formula = periodictable.formula(text.replace(" ", ""))
     atoms = sum(formula.atoms.values())
-    return formula.mass, atoms
+    return edition_mass(formula), atoms
 
 
 def pearson_letters(system, letter):
