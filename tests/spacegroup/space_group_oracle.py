@@ -2,12 +2,14 @@
 gemmi's and cctbx's space-group tables. Run by the tests of the space-group subsystem with
 /usr/bin/python3; a missing library is a failure.
 
-  space_group_oracle.py table FILE   rows "part row symbol number system" of the built-in table
+  space_group_oracle.py table FILE   rows "part|row|symbol|number|system" of the built-in table,
+                                     both parts (main, alternate)
   space_group_oracle.py qx FILE      cases "system unique symbol m1..m9 qxsymbol qxnumber"
 
 Prints one line per disagreement and exits 1 when there is any.
 """
 import itertools
+import re
 import sys
 
 import gemmi
@@ -150,6 +152,86 @@ def unique_axis(group):
     return "?"
 
 
+# An alternate row is a partly determined symbol: the symmetry elements that the reflection
+# conditions show, with "*" for a direction whose element they leave open. It carries the group
+# of highest symmetry that fits, so "*" is read as an element that adds no condition (a mirror, a
+# rotation or rotoinversion, or nothing); a rotation digit also stands for its rotoinversion
+# (P421* fits P-421m), and for its screw axes only when nothing else fits (P4/**c is P42/mmc:
+# the 00l condition of the 42 is the c glide's). ",d" names an enantiomorphic alternative of the
+# digit before it (P41,3 is P41 or P43); ",-X" after a symbol names the Laue class. Among fits
+# of equal order the row takes the rotoinversion group (the higher number), and of two
+# enantiomorphs the lower number. The rows of the second trigonal segment repeat rows of the
+# first without their Laue class (P* is P*,-3); they come with the system "H2".
+NO_CONDITION = "(?:-1|-3|-4|-6|1|2|3|4|6|m)"
+
+
+def alternate_reading(pattern):
+    """(the symbols the pattern stands for, with "*" left in, Laue class or None, enantiomorphs)."""
+    laue = None
+    m = re.match(r"^(.*?),(-.*)$", pattern)
+    if m:
+        pattern, laue = m.group(1), m.group(2)
+    m = re.match(r"^(.*)(\d),(\d)(.*)$", pattern)
+    if m:
+        return [m.group(1) + m.group(2) + m.group(4), m.group(1) + m.group(3) + m.group(4)], laue, True
+    return [pattern], laue, False
+
+
+def alternate_regex(pattern, screws):
+    """Regular expression of the main-row symbols a pattern (without alternatives) fits."""
+    out = re.escape(pattern[0])
+    body = pattern[1:]
+    for i, c in enumerate(body):
+        starts_axis = c.isdigit() and (i == 0 or not (body[i - 1].isdigit() or body[i - 1] == "-"))
+        if c == "*":
+            out += NO_CONDITION
+        elif starts_axis:
+            out += "(?:-%s|%s[1-5]?)" % (c, c) if screws else "-?%s" % c
+        else:
+            out += re.escape(c)
+    return out
+
+
+def check_alternates(main_rows, alternate_rows, groups):
+    """main_rows: [(row, symbol, number, system)]; alternate_rows the same for the alternate part;
+    groups: the library's group of each main row."""
+    faults = []
+    expected = {}
+    for row, pattern, number, system in alternate_rows:
+        if system == "H2":
+            continue
+        readings_of_row, laue, enantiomorphs = alternate_reading(pattern)
+        fits = []
+        for screws in (False, True):
+            for main_row, symbol, main_number, main_system in main_rows:
+                if main_system != system or main_row not in groups:
+                    continue
+                if not any(re.fullmatch(alternate_regex(p, screws), symbol) for p in readings_of_row):
+                    continue
+                g = groups[main_row]
+                if laue is not None and g.laue_group_type() != laue:
+                    continue
+                n = int(main_number[:3])
+                fits.append((g.order_z(), -n if enantiomorphs else n, main_number, symbol))
+            if fits:
+                break
+        if not fits:
+            faults.append("alternate row %s: %s fits no main row" % (row, pattern))
+            continue
+        best = max(fits)
+        expected[(pattern, system)] = number
+        if best[2] != number:
+            faults.append("alternate row %s: %s carries %r, the group of highest symmetry that fits is %s %s"
+                          % (row, pattern, number, best[2].strip(), best[3]))
+    for row, pattern, number, system in alternate_rows:
+        if system == "H2":
+            first = [n for (p, k), n in expected.items() if k == "H" and p.startswith(pattern + ",-")]
+            if first != [number]:
+                faults.append("alternate row %s: %s carries %r, its row %s,-X of the first segment %s"
+                              % (row, pattern, number, pattern, first))
+    return faults
+
+
 def check_table(path):
     faults = []
     partners = set()
@@ -159,11 +241,14 @@ def check_table(path):
             partners.add(min(g, info.change_hand().type().number()))
     placeholders = set()
     seen = {}  # (number, segment) -> [(row, group)]
+    main_rows, alternate_rows, groups = [], [], {}
     for line in open(path):
         part, row, symbol, number, system = line.rstrip("\n").split("|")
         symbol = symbol.strip()
-        if part != "main":
+        if part == "alternate":
+            alternate_rows.append((row, symbol, number, system))
             continue
+        main_rows.append((row, symbol, number, system))
         n, letter = int(number[:3]), number[3].strip()
         if symbol == "XXXXXXXX":
             placeholders.add(n)
@@ -179,6 +264,7 @@ def check_table(path):
         if found != n:
             faults.append("row %s: %s (%s) is group %d, the table says %s" % (row, symbol, full, found, number))
             continue
+        groups[row] = group
         if system[0] == "M" and unique_axis(group) != unique:
             faults.append("row %s: %s (%s) has unique axis %s" % (row, symbol, full, unique_axis(group)))
         # The unlettered rows and the A rows are the standard setting of their group (b unique,
@@ -192,7 +278,7 @@ def check_table(path):
         seen.setdefault((n, system), []).append((row, group))
     if placeholders != partners:
         faults.append("placeholders %s, enantiomorphic pairs begin at %s" % (sorted(placeholders), sorted(partners)))
-    return faults
+    return faults + check_alternates(main_rows, alternate_rows, groups)
 
 
 # Groups of punched symbols that have no entry in the tables (a monoclinic cell centred on the

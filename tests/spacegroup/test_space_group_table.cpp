@@ -32,11 +32,27 @@ std::string systemOfMainRow(int row) {
     return "?";
 }
 
-TEST(SpaceGroupTable, EveryMainRowNamesItsGroupAndSettingInAnIndependentTable) {
+// The segment an alternate row belongs to, as for the main rows; "H2" for the second trigonal
+// segment and "A" for the two anorthic rows.
+std::string systemOfAlternateRow(int row) {
+    for (const auto& [code, system, cUnique] :
+         {std::tuple{"A", 'A', false}, {"Mb", 'M', false}, {"O", 'O', false}, {"T", 'T', false}, {"H", 'H', false},
+          {"C", 'C', false}, {"Mc", 'M', true}}) {
+        const SpaceGroupSegments s = spaceGroupSegments(system, cUnique);
+        for (int k = 0; k < s.alternateCount; ++k)
+            if (row >= s.alternate[k].first && row <= s.alternate[k].last)
+                return std::string(code) + (system == 'H' && k == 1 ? "2" : "");
+    }
+    return "?";
+}
+
+TEST(SpaceGroupTable, EveryRowNamesItsGroupAndSettingInAnIndependentTable) {
     // gemmi reads each symbol (compact notation expanded, monoclinic with its unique axis) and
     // must give the row's number; settings of one group must be distinct, the unlettered and "A"
     // rows the standard setting, monoclinic A-C b unique and D-F c unique; the placeholders stand
-    // at the groups that have an enantiomorphic partner (cctbx).
+    // at the groups that have an enantiomorphic partner (cctbx). Each alternate row must carry
+    // the main row of highest symmetry (cctbx's group order) that its partly determined symbol
+    // fits (the reading is the oracle's).
     testing::TempDir dir;
     std::string rows;
     int covered = 0;
@@ -51,6 +67,14 @@ TEST(SpaceGroupTable, EveryMainRowNamesItsGroupAndSettingInAnIndependentTable) {
                 system + "\n";
     }
     EXPECT_EQ(covered, kMainRowCount);
+    // The alternate rows with the segment they stand in; the second trigonal segment apart.
+    for (int r = 1; r <= kAlternateRowCount; ++r) {
+        const SpaceGroupRow& row = spaceGroupTable.alternate[static_cast<std::size_t>(r - 1)];
+        const std::string system = systemOfAlternateRow(r);
+        ASSERT_NE(system, "?") << "alternate row " << r << " is in no segment";
+        rows += "alternate|" + std::to_string(r) + "|" + std::string(row.symbol) + "|" + std::string(row.number) +
+                "|" + system + "\n";
+    }
     dir.write("rows.txt", rows);
     const auto result = testing::runCommand("/usr/bin/python3 " TELWORN_SOURCE_DIR
                                             "/tests/spacegroup/space_group_oracle.py table " +
