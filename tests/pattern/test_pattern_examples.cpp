@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -97,8 +98,9 @@ struct Evaluation {
 };
 
 // Runs the program on the example deck, with input indices discarded and the cell refined when
-// `refine` is set (control card column 75).
-Evaluation evaluate(const std::string& deckName, bool refine) {
+// `refine` is set (control card column 75), after `edit` has changed the deck's records.
+Evaluation evaluate(const std::string& deckName, bool refine,
+                    const std::function<void(std::vector<std::string>&)>& edit = {}) {
     testing::TempDir dir;
     const fs::path run = fs::path(dir.path) / "run", data = fs::path(dir.path) / "data";
     fs::create_directories(run);
@@ -110,6 +112,7 @@ Evaluation evaluate(const std::string& deckName, bool refine) {
         input[0].resize(75, ' ');
         input[0][74] = '1';
     }
+    if (edit) edit(input);
     std::string text;
     for (const std::string& r : input) text += r + "\n";
     std::ofstream(run / deckName) << text;
@@ -132,11 +135,26 @@ const Example kExamples[] = {{"halite.dat", 'C'},   {"silicon.dat", 'C'},    {"q
                              {"zircon.dat", 'T'},   {"forsterite.dat", 'O'}, {"diopside.dat", 'M'},
                              {"albite.dat", 'A'}};
 
-// d of a triple in a cell through the working cell of the pattern analysis.
+// d of a triple in a cell, written out here: 1/d² = hᵀ G⁻¹ h with G the metric of the direct
+// cell, inverted by its cofactors (the program's own metric is what is under test).
 double dOf(const Cell& c, int h, int k, int l) {
-    TestRun t;
-    testing::setWorkCell(t.run, c.p[0], c.p[1], c.p[2], c.p[3], c.p[4], c.p[5]);
-    return 1.0 / std::sqrt(double(Qhkl(t.run, h, k, l)));
+    const double r = 3.14159265358979323846 / 180.0;
+    const double a = c.p[0], b = c.p[1], cc = c.p[2];
+    const double ca = std::cos(c.p[3] * r), cb = std::cos(c.p[4] * r), cg = std::cos(c.p[5] * r);
+    const double g[3][3] = {{a * a, a * b * cg, a * cc * cb}, {a * b * cg, b * b, b * cc * ca}, {a * cc * cb, b * cc * ca, cc * cc}};
+    const double det = g[0][0] * (g[1][1] * g[2][2] - g[1][2] * g[2][1]) - g[0][1] * (g[1][0] * g[2][2] - g[1][2] * g[2][0]) +
+                       g[0][2] * (g[1][0] * g[2][1] - g[1][1] * g[2][0]);
+    double inv[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const int i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
+            inv[i][j] = (g[i1][j1] * g[i2][j2] - g[i1][j2] * g[i2][j1]) / det;
+        }
+    const double v[3] = {double(h), double(k), double(l)};
+    double q = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) q += v[i] * inv[i][j] * v[j];
+    return 1.0 / std::sqrt(q);
 }
 
 std::string findCard(const std::vector<std::string>& cards, char type) {
@@ -251,6 +269,80 @@ TEST(PatternExamples, IndexingAfreshAndRefiningReturnsThePunchedCell) {
             EXPECT_EQ(cellCards, 2);
             EXPECT_EQ(card::at(findCard(ev.deck, '1'), 54), 'L');
         }
+    }
+}
+
+}  // namespace
+}  // namespace telworn
+
+namespace telworn {
+namespace {
+
+// The counts of the lattice centering tests, worked out here from the final indices of the
+// data-bank deck: the first 30 lines with indices, each condition tested with a modulus that is
+// never negative.
+struct CenteringCounts {
+    int used = 0, A = 0, B = 0, C = 0, F = 0, I = 0, R = 0;
+};
+
+CenteringCounts countCentering(const std::vector<Line>& lines) {
+    auto even = [](int n) { return ((n % 2) + 2) % 2 == 0; };
+    CenteringCounts c;
+    for (const Line& x : lines) {
+        if (x.flag == 'U' || x.flag == '*' || x.flag == 'N') continue;
+        if (c.used == 30) break;
+        ++c.used;
+        c.A += even(x.k + x.l);
+        c.B += even(x.h + x.l);
+        c.C += even(x.h + x.k);
+        c.F += even(x.h + x.k) && even(x.k + x.l) && even(x.h + x.l);
+        c.I += even(x.h + x.k + x.l);
+        c.R += ((-x.h + x.k + x.l) % 3 + 3) % 3 == 0;
+    }
+    return c;
+}
+
+// The number the summary prints after `label` ("# FITTING A-CENTERED=").
+int printedCount(const std::vector<std::string>& report, const std::string& label) {
+    for (const std::string& r : report) {
+        const std::size_t at = r.find(label);
+        if (at != std::string::npos) return std::stoi(r.substr(at + label.size(), 3));
+    }
+    return -1;
+}
+
+TEST(PatternExamples, CenteringCountsOfCellsWithoutSpaceGroup) {
+    // Corundum (R on hexagonal axes, here punched as hexagonal) and zircon (I-centred tetragonal)
+    // with the space-group symbol blanked, so that the pattern is generated without conditions
+    // and the centering tests run on the lines as indexed.
+    struct Case {
+        const char* deck;
+        char system;           // crystal system punched in column 79
+        const char* expected;  // the warning the counts call for
+    };
+    for (const Case& c : {Case{"corundum.dat", 'H', "POSSIBLY R"}, Case{"zircon.dat", 'T', "POSSIBLY I"}}) {
+        SCOPED_TRACE(c.deck);
+        const Evaluation ev = evaluate(c.deck, false, [&](std::vector<std::string>& input) {
+            for (std::size_t i = 1; i < input.size(); ++i) {
+                std::string& r = input[i];
+                r.resize(80, ' ');
+                if (r[78] != ' ') r[78] = c.system;
+                if (r[79] == '3') r.replace(0, 8, 8, ' ');
+            }
+        });
+        ASSERT_EQ(ev.status, 0);
+        const CenteringCounts want = countCentering(lineFields(ev.deck));
+        ASSERT_GT(want.used, 5);
+        EXPECT_EQ(printedCount(ev.report, "# INDEXED LINES USED="), want.used);
+        EXPECT_EQ(printedCount(ev.report, "# FITTING A-CENTERED="), want.A);
+        EXPECT_EQ(printedCount(ev.report, "# FITTING B-CENTERED="), want.B);
+        EXPECT_EQ(printedCount(ev.report, "# FITTING C-CENTERED="), want.C);
+        EXPECT_EQ(printedCount(ev.report, "# FITTING F-CENTERED="), want.F);
+        EXPECT_EQ(printedCount(ev.report, "# FITTING I-CENTERED="), want.I);
+        EXPECT_EQ(printedCount(ev.report, "# FITTING R-CENTERED="), want.R);
+        bool warned = false;
+        for (const std::string& r : ev.report) warned |= r.find(c.expected) != std::string::npos;
+        EXPECT_TRUE(warned) << c.expected;
     }
 }
 
