@@ -111,24 +111,32 @@ TEST(CorundumDeck, DecodedFieldsAreThePunchedValues) {
     }
 }
 
-// The punched d-spacings are those of the punched cell: the example is a real pattern.
-TEST(CorundumDeck, LinesAgreeWithTheCellByCctbx) {
+// The d-spacings the reader decoded are those cctbx computes from the cell and the indices the
+// reader decoded: a column read one place off, a lost digit or a swapped index shows here.
+TEST(CorundumDeck, DecodedLinesAgreeWithTheDecodedCellByCctbx) {
+    TestRun t;
+    readExample(t);
+    const ObservedLine& l = t.ds.lines;
+    ASSERT_EQ(l.lineCount, static_cast<int>(kLines.size()));
     std::ostringstream script;
+    script.precision(9);
     script << "from cctbx import uctbx\n"
-              "u = uctbx.unit_cell((4.7587, 4.7587, 12.9929, 90, 90, 120))\n"
+              "u = uctbx.unit_cell(("
+           << t.ds.AI << ", " << t.ds.AI << ", " << t.ds.CI
+           << ", 90, 90, 120))\n"
               "for hkl in [";
-    for (const PunchedLine& p : kLines) script << "(" << p.h << "," << p.k << "," << p.l << "),";
+    for (int n = 1; n <= l.lineCount; ++n) script << "(" << l.hIndex[n] << "," << l.kIndex[n] << "," << l.lIndex[n] << "),";
     script << "]: print('%.6f' % u.d(hkl))\n";
     TempDir dir;
     dir.write("d.py", script.str());
     CommandResult r = runCommand("/usr/bin/python3 " + dir.path + "/d.py");
     ASSERT_EQ(r.status, 0) << "cctbx is needed as the oracle of this test";
     std::istringstream out(r.out);
-    for (const PunchedLine& p : kLines) {
+    for (int n = 1; n <= l.lineCount; ++n) {
         double d = 0;
         ASSERT_TRUE(out >> d);
         // Punched with four decimals.
-        EXPECT_NEAR(p.d, d, 0.00006) << p.h << " " << p.k << " " << p.l;
+        EXPECT_NEAR(l.dSpacing[n], d, 0.00006) << "line " << n;
     }
 }
 
