@@ -184,15 +184,21 @@ TEST(HKLgen, PatternsAgreeWithCctbxAbsencesAndDSpacings) {
         ds.cell.IFA = c.IFA;
         ds.cell.IFB = c.IFB;
         ds.cell.IFC = c.IFC;
-        generate(t.run, c.dmin);
-        char head[200];
-        std::snprintf(head, sizeof head, "case %s|%s|%.6f %.6f %.6f %.4f %.4f %.4f|%.4f\n", c.name, c.cctbx, c.cell[0],
-                      c.cell[1], c.cell[2], c.cell[3], c.cell[4], c.cell[5], c.dmin);
-        input += head;
-        for (int i = 1; i <= ds.pattern.calc.calcCount; ++i) {
-            const CalcLine& e = ds.pattern.calc.line[i];
-            input += std::to_string(e.h) + " " + std::to_string(e.k) + " " + std::to_string(e.l) + " " +
-                     std::to_string(e.d) + "\n";
+        // The pattern as generated, then merged.
+        ds.pattern.calc.DMIN = static_cast<float>(c.dmin);
+        HKLgen(t.run);
+        HKLsrt(t.run);
+        for (const char* mode : {"generated", "merged"}) {
+            if (std::string(mode) == "merged") HKLmrg(t.run);
+            char head[200];
+            std::snprintf(head, sizeof head, "case %s|%s|%.6f %.6f %.6f %.4f %.4f %.4f|%.4f|%s\n", c.name, c.cctbx,
+                          c.cell[0], c.cell[1], c.cell[2], c.cell[3], c.cell[4], c.cell[5], c.dmin, mode);
+            input += head;
+            for (int i = 1; i <= ds.pattern.calc.calcCount; ++i) {
+                const CalcLine& e = ds.pattern.calc.line[i];
+                input += std::to_string(e.h) + " " + std::to_string(e.k) + " " + std::to_string(e.l) + " " +
+                         std::to_string(e.d) + "\n";
+            }
         }
     }
     testing::TempDir dir;
