@@ -1,0 +1,271 @@
+// telworn-bench: the cell reduction beside an independent Niggli reduction on the same cells,
+// reflection generation for a large cell, and one whole in-process evaluation of each example.
+// Google Benchmark measures; at the end the ratios are printed (a time depends on the machine, a
+// ratio much less).
+//
+//   telworn-bench [--benchmark_filter=REGEX] [other Google Benchmark options]
+#include <benchmark/benchmark.h>
+
+#include <gemmi/cellred.hpp>
+#include <gemmi/unitcell.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cell/cell_checks.hpp"
+#include "cell/cell_transformation.hpp"
+#include "cell/niggli_reduction.hpp"
+#include "cell/reduction_driver.hpp"
+#include "driver/job_driver.hpp"
+#include "input/card.hpp"
+#include "pattern/reflection_generation.hpp"
+#include "run/run.hpp"
+
+namespace {
+
+using namespace telworn;
+namespace fs = std::filesystem;
+
+constexpr int kCells = 10000;
+
+// A primitive cell as six parameters (edges in angstroms, angles in degrees).
+using Cell = std::array<double, 6>;
+
+// Cells of all fourteen lattices, drawn at random, on their primitive axes: ordinary cells, cells
+// near a boundary of the reduction (edges equal to 1E-5, angles within 1E-3 degrees of 90 or of
+// the values where a reduced form changes type) and extreme cells (edge ratios up to 1E4, angles
+// near 0 and 180 degrees of the primitive cell of a long centred cell).
+std::vector<Cell> generatedCells() {
+    std::mt19937 random(20261224);
+    std::uniform_real_distribution<double> edge(3.0, 30.0), unit(0.0, 1.0);
+    const char* lattices[] = {"aP", "mP", "mC", "oP", "oC", "oI", "oF", "tP", "tI", "hP", "hR", "cP", "cI", "cF"};
+    std::vector<Cell> cells;
+    while (static_cast<int>(cells.size()) < kCells) {
+        const std::string lattice = lattices[cells.size() % 14];
+        const int kind = static_cast<int>(cells.size() / 14 % 3);  // 0 ordinary, 1 near a boundary, 2 extreme
+        double a = edge(random), b = edge(random), c = edge(random);
+        double al = 90, be = 90, ga = 90;
+        if (kind == 2) c = a * std::pow(10.0, 1.0 + 3.0 * unit(random));
+        switch (lattice[0]) {
+        case 'a': al = 60 + 60 * unit(random); be = 60 + 60 * unit(random); ga = 60 + 60 * unit(random); break;
+        case 'm': be = 90 + 30 * unit(random); break;
+        case 't': b = a; break;
+        case 'h': b = a; ga = 120; break;
+        case 'c': b = c = a; break;
+        default: break;
+        }
+        if (kind == 1) {
+            b = a * (1 + 1e-5);
+            if (lattice[0] == 'a' || lattice[0] == 'm') be = 90 + 1e-3;
+        }
+        gemmi::UnitCell u(a, b, c, al, be, ga);
+        char centring = lattice[1] == 'R' ? 'R' : lattice[1];
+        if (lattice[0] == 'a' || lattice[0] == 'c' || lattice[0] == 'o' || lattice[0] == 't') centring = lattice[1];
+        if (centring == 'R') centring = 'R';
+        const gemmi::GruberVector g(u, centring);
+        const std::array<double, 6> p = g.cell_parameters();
+        if (!(p[0] > 0.1 && p[1] > 0.1 && p[2] > 0.1) || p[0] > 9999 || p[1] > 9999 || p[2] > 9999) continue;
+        cells.push_back({p[0], p[1], p[2], p[3], p[4], p[5]});
+    }
+    return cells;
+}
+
+const std::vector<Cell>& cells() {
+    static const std::vector<Cell> all = generatedCells();
+    return all;
+}
+
+// The cell state just before the reduction: the cell punched as an anorthic P cell, checked and
+// carried through the (identity) setting transformation, as the reduction driver leaves it.
+struct Prepared {
+    CellState state;
+    bool ok = false;
+};
+
+std::string fixedField(double v, int width, int decimals) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%*.*f", width, decimals, v);
+    return text;
+}
+
+Prepared prepare(Run& run, const Cell& c) {
+    DataSet& ds = run.ds;
+    ds = DataSet{};
+    ds.crystalSystem = 'A';
+    ds.dataSetId = "BENCH01";
+    card::put(ds.cellCardText, 72, 7, ds.dataSetId);
+    card::put(ds.cellCardText, 79, 'A');
+    card::put(ds.cellCardText, 80, '1');
+    static const int kFirst[6] = {1, 10, 19, 28, 36, 44}, kWidth[6] = {9, 9, 9, 8, 8, 8}, kDecimals[6] = {4, 4, 4, 3, 3, 3};
+    float* targets[6] = {&ds.AI, &ds.BI, &ds.CI, &ds.ALPHI, &ds.BETI, &ds.GAMI};
+    for (int i = 0; i < 6; ++i) {
+        const std::string text = fixedField(c[i], kWidth[i], kDecimals[i]);
+        card::put(ds.cellCardText, kFirst[i], kWidth[i], text);
+        *targets[i] = std::strtof(text.c_str(), nullptr);
+    }
+    ds.spaceGroupSymbol = "P-1     ";
+    Prepared p;
+    if (!ERRgen(run) || !CELLck(run)) return p;
+    ESDcrd(run);
+    ReductionControl& rc = ds.cell.reductionControl;
+    rc.ISECT = 1;
+    rc.settingIndex = 1;
+    SETM(run);
+    CELLtr(run);
+    p.state = ds.cell;
+    p.ok = true;
+    return p;
+}
+
+void BM_Reduce(benchmark::State& state) {
+    Console console(std::cerr, std::cin, false);
+    Run run(console, Clock::fixed(0));
+    run.files.report.openMemory();
+    std::vector<Prepared> prepared;
+    for (const Cell& c : cells()) prepared.push_back(prepare(run, c));
+    for (auto _ : state) {
+        for (const Prepared& p : prepared) {
+            if (!p.ok) continue;
+            run.ds.cell = p.state;
+            ReductionControl& rc = run.ds.cell.reductionControl;
+            rc.cosineTolerance = 1.0e-6f;
+            rc.mainConditionsTested = 0;
+            REDUCE(run);
+            benchmark::DoNotOptimize(run.ds.cell.reducedForm);
+        }
+        state.PauseTiming();
+        run.files.report.openMemory();  // the warnings of the reduction, dropped
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(prepared.size()));
+}
+BENCHMARK(BM_Reduce)->Unit(benchmark::kMillisecond);
+
+void BM_GemmiNiggli(benchmark::State& state) {
+    std::vector<gemmi::GruberVector> vectors;
+    for (const Cell& c : cells()) vectors.emplace_back(gemmi::UnitCell(c[0], c[1], c[2], c[3], c[4], c[5]), 'P');
+    for (auto _ : state) {
+        for (const gemmi::GruberVector& v : vectors) {
+            gemmi::GruberVector g(v.parameters());
+            benchmark::DoNotOptimize(g.niggli_reduce(1e-9, 100000));
+            benchmark::DoNotOptimize(g.A);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(vectors.size()));
+}
+BENCHMARK(BM_GemmiNiggli)->Unit(benchmark::kMillisecond);
+
+// The pattern of a large anorthic cell down to 1.2 angstroms: the generation fills its 700
+// entries, raises DMIN and starts again, as a protein-sized cell makes it.
+void BM_HKLgenLargeCell(benchmark::State& state) {
+    Console console(std::cerr, std::cin, false);
+    Run run(console, Clock::fixed(0));
+    run.files.report.openMemory();
+    for (auto _ : state) {
+        state.PauseTiming();
+        run.ds = DataSet{};
+        run.files.report.openMemory();
+        WorkCell& w = run.ds.pattern.workCell;
+        const float edges[3] = {31.2f, 37.9f, 44.6f}, degrees[3] = {91.5f, 103.2f, 95.7f};
+        w.a = edges[0];
+        w.b = edges[1];
+        w.c = edges[2];
+        float* cosines[3] = {&w.cosAlpha, &w.cosBeta, &w.cosGamma};
+        float* sines[3] = {&w.sinAlpha, &w.sinBeta, &w.sinGamma};
+        for (int i = 0; i < 3; ++i) {
+            *cosines[i] = std::cos(degrees[i] / 57.29578f);
+            *sines[i] = std::sin(degrees[i] / 57.29578f);
+        }
+        run.ds.spaceGroup.generationCode = 6;
+        RECcel(run);
+        EXTlst(run);
+        run.ds.pattern.calc.DMIN = 1.2f;
+        state.ResumeTiming();
+        HKLgen(run);
+        HKLsrt(run);
+        HKLmrg(run);
+        benchmark::DoNotOptimize(run.ds.pattern.calc.calcCount);
+    }
+}
+BENCHMARK(BM_HKLgenLargeCell)->Unit(benchmark::kMillisecond);
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// One whole evaluation of an example deck, in process, its files in a scratch folder.
+void BM_Evaluate(benchmark::State& state, const std::string& deck) {
+    const fs::path source = TELWORN_SOURCE_DIR;
+    const fs::path folder = fs::temp_directory_path() / ("telworn-bench-" + std::to_string(::getpid()));
+    fs::create_directories(folder / "run");
+    std::ofstream(folder / "run" / "TELWORNF.VLD") << (source / "data/zam_names.dat").string() << '\n'
+                                                  << (source / "data/qx_names.dat").string() << '\n'
+                                                  << (source / "data/refcodes.dat").string() << '\n'
+                                                  << (source / "data/extinction.dat").string() << '\n'
+                                                  << (source / "data/minerals.dat").string() << '\n';
+    fs::copy_file(source / "examples" / deck, folder / "run" / deck, fs::copy_options::overwrite_existing);
+    std::ostringstream console;
+    std::istringstream noInput;
+    int status = 0;
+    for (auto _ : state) {
+        console.str("");
+        Console c(console, noInput, false);
+        Run run(c, Clock::fixed(946684800), {deck});
+        run.files.directory = (folder / "run").string();
+        status = runDriver(run);
+    }
+    if (status > 1) state.SkipWithError("the run failed");
+    fs::remove_all(folder);
+}
+
+// Ratios of the benchmarks of one run, printed after the usual table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) seconds_[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        auto ratio = [&](const std::string& a, const std::string& b) {
+            if (seconds_.count(a) && seconds_.count(b) && seconds_[b] > 0)
+                std::printf("%-40s %8.2f\n", (a + " / " + b).c_str(), seconds_[a] / seconds_[b]);
+        };
+        std::printf("\nRatios (time of the first over the second)\n");
+        ratio("BM_Reduce", "BM_GemmiNiggli");
+        // Each example against the fastest one: where the time of a whole evaluation goes.
+        double fastest = 0;
+        for (const auto& [name, t] : seconds_)
+            if (name.rfind("BM_Evaluate/", 0) == 0 && (fastest == 0 || t < fastest)) fastest = t;
+        for (const auto& [name, t] : seconds_)
+            if (name.rfind("BM_Evaluate/", 0) == 0) std::printf("%-40s %8.2f\n", (name + " / fastest").c_str(), t / fastest);
+    }
+
+private:
+    std::map<std::string, double> seconds_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (const auto& e : fs::directory_iterator(fs::path(TELWORN_SOURCE_DIR) / "examples")) {
+        if (e.path().extension() != ".dat") continue;
+        const std::string deck = e.path().filename().string();
+        benchmark::RegisterBenchmark(("BM_Evaluate/" + deck).c_str(), BM_Evaluate, deck)->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
