@@ -535,10 +535,10 @@ zeta            *
 eta             *
 theta           *
 kappa           *
-lambda          * 
-mu              * 
+lambda          *
+mu              *
 sigma           *
-chi             * 
+chi             *
 omega           *
 high            *
 low             *
@@ -603,13 +603,14 @@ thiocyanato isothiocyanato azido amido hydrido oxalato carbonato sulfato nitrato
 LIGAND_PREFIXES = PREFIXES[1:8]
 
 # Acid salts: hydrogen- on the anions of polyprotic acids, dihydrogen- on those of the triprotic
-# ones; a word that would not fit its 20 columns is written in two (dihydrogen pyrophosphate).
+# ones. Those whose joined word would not fit its 20 columns (hydrogenpyrophosphate,
+# dihydrogendiphosphate) are not here: a name writes them as two words.
 HYDROGEN_ANIONS = """
 sulfate sulfite carbonate phosphate phosphite arsenate arsenite selenate selenite tellurate
-tellurite chromate silicate orthosilicate borate diphosphate pyrophosphate oxalate phthalate
-tartrate citrate malonate succinate maleate fumarate sulfide selenide telluride peroxide
+tellurite chromate silicate borate diphosphate oxalate phthalate tartrate citrate malonate
+succinate maleate fumarate sulfide selenide telluride peroxide
 """.split()
-DIHYDROGEN_ANIONS = "phosphate arsenate diphosphate pyrophosphate silicate orthosilicate borate citrate".split()
+DIHYDROGEN_ANIONS = "phosphate arsenate silicate borate citrate".split()
 
 # Mixed-anion words: oxy- adds O (bismuth oxychloride), hydroxy- adds O and H.
 OXY_ANIONS = """
@@ -823,8 +824,7 @@ def formed_words(base):
     no_alloy = lambda f: f.replace(ALLOY, "")
     form(OXY_ANIONS, ["oxy"], no_alloy, lambda s: add_symbols(["O"], s))
     form(HYDROXY_ANIONS, ["hydroxy"], no_alloy, lambda s: add_symbols(["O", "H"], s))
-    # A formed word longer than its 20 columns is written in two words instead.
-    return [r for r in rows if len(r[0]) <= WORD_COLUMNS]
+    return rows
 
 
 def all_words():
