@@ -328,7 +328,7 @@ def main():
              control=dict(ijob=1, incodn=1, ibk=0, iwho=2, ifrmt=1, ithmx=110),
              cell_card=cell_card(a="6.60400", c="5.97900"),
              esd_card=esd_card(a="0.00100", c="0.00100"),
-             flags=[(1, "I M ")],
+             flags=[(1, "I M "), (25, "mZRC")],
              names=[("Zirconium Silicate", "P"), ("Zircon", "M")],
              formulas=["Zr ( Si O4 )"],
              references=[("AMMIAY", "56", "782", "1971", "Robinson, K., Gibbs, G.V., Ribbe, P.H.")],

@@ -12,8 +12,12 @@ the ZAM name rule leaves them (a capital, then small letters); QX words in small
 minerals.dat: group records "(A3,3X,A20,1X,I2)" (mnemonic, name, number of subgroups), each
 followed by its subgroup records "(3X,A3,3X,A20)"; sorted by group mnemonic.
 
-The element names come from python3-periodictable (Debian); the vocabulary is below. The files
-are generated: regenerate, do not edit.
+The words are built from four sources: the element names of python3-periodictable (Debian), the
+vocabulary below, the words formed from both by rule (multiplying prefixes, hydrogen salts, oxy-
+and hydroxy- anions, numbered hydrates), and the variants (British spellings, old names), which
+take everything but the rarity flag from the current word they stand for. The rarity rule: a
+word is "?" exactly when it is such a variant (and so are the words formed from a variant); no
+other word is. data/names.md states the rules. The files are generated: regenerate, do not edit.
 """
 
 import os
@@ -28,10 +32,11 @@ FORMULA_SYMBOLS = {periodictable.elements[z].symbol for z in range(1, 104)} | {"
 NOT_IN_ALLOYS = {"H", "He", "Ne", "Ar", "Kr", "Xe", "Rn", "F", "Cl", "Br", "I", "At", "O"}
 
 RARE, RELAX, ALLOY = "?", "~", "*"
+WORD_COLUMNS = 20
 
 
 def words_of(text):
-    """Rows 'word flags symbols...'; flags is '-' or a combination of ?, ~ and *."""
+    """Rows 'word flags symbols...'; flags is '-' or a combination of ~ and *."""
     rows = []
     for line in text.strip().splitlines():
         line = line.split("#")[0].strip()
@@ -39,20 +44,21 @@ def words_of(text):
             continue
         parts = line.split()
         word, flags, symbols = parts[0], parts[1], parts[2:]
+        if RARE in flags:
+            raise SystemExit(f"word {word!r}: a rare word is written as a variant of its current word")
         rows.append((word, "" if flags == "-" else flags, symbols))
     return rows
 
 
-# Element names that periodictable does not give: other spellings and old names.
-ELEMENT_VARIANTS = words_of("""
-aluminium   ?*  Al
-caesium     ?*  Cs
-sulphur     ?*  S
-columbium   ?*  Nb
-wolfram     ?*  W
-glucinium   ?*  Be
+def pairs_of(text):
+    """Rows 'variant current'."""
+    return [tuple(line.split()) for line in text.strip().splitlines() if line.strip()]
+
+
+# Names of Ln that periodictable does not give; the element names themselves come from it.
+ELEMENT_WORDS = words_of("""
 lanthanide  -   Ln
-lanthanoid  ?   Ln
+lanthanoid  -   Ln
 """)
 
 # Words of inorganic, mineral and coordination nomenclature with the elements they imply.
@@ -62,42 +68,28 @@ fluoride        -   F
 chloride        -   Cl
 bromide         -   Br
 iodide          -   I
-triiodide       -   I
-polyiodide      ?   I
-tribromide      ?   Br
+polyiodide      -   I
 oxide           -   O
-monoxide        -   O
-dioxide         -   O
-trioxide        -   O
-tetroxide       -   O
-tetraoxide      ?   O
-pentoxide       -   O
-pentaoxide      ?   O
-suboxide        ?   O
-sesquioxide     ?   O
+suboxide        -   O
 peroxide        -   O
 superoxide      -   O
-ozonide         ?   O
+ozonide         -   O
 hydroxide       -   O H
-deuteroxide     ?   D O
+deuteroxide     -   D O
 oxyhydroxide    -   O H
 sulfide         -   S
-sulphide        ?   S
-disulfide       -   S
 polysulfide     -   S
 hydrosulfide    -   S H
 selenide        -   Se
-diselenide      -   Se
 telluride       -   Te
-ditelluride     -   Te
-polonide        ?   Po
+polonide        -   Po
 nitride         *   N
 phosphide       *   P
 arsenide        *   As
 antimonide      *   Sb
 bismuthide      *   Bi
 carbide         *   C
-acetylide       ?   C
+acetylide       -   C
 silicide        *   Si
 germanide       *   Ge
 boride          *   B
@@ -106,6 +98,7 @@ deuteride       *   D
 aluminide       *   Al
 gallide         *   Ga
 indide          *   In
+thallide        *   Tl
 stannide        *   Sn
 plumbide        *   Pb
 azide           -   N
@@ -114,35 +107,17 @@ amide           -   N H
 imide           -   N H
 carbonitride    *   C N
 borocarbide     *   B C
-oxychloride     -   O Cl
-oxyfluoride     -   O F
-oxybromide      -   O Br
-oxyiodide       -   O I
-oxynitride      -   O N
-oxysulfide      -   O S
-oxyselenide     -   O Se
-oxycarbide      -   O C
-oxysulfate      -   O S
-hydroxyfluoride ?   O H F
-hydroxychloride ?   O H Cl
 halide          -
 chalcogenide    -
-pnictide        ?
-bifluoride      ?   H F
+pnictide        -
 hydrogendifluoride  -   H F
 # sulfur oxoanions
 sulfate         -   S O
-sulphate        ?   S O
 sulfite         -   S O
-sulphite        ?   S O
-bisulfate       ?   H S O
-bisulfite       ?   H S O
-hydrogensulfate -   H S O
-hydrogensulfite -   H S O
 thiosulfate     -   S O
 persulfate      -   S O
 peroxodisulfate -   S O
-peroxosulfate   ?   S O
+peroxosulfate   -   S O
 disulfate       -   S O
 pyrosulfate     -   S O
 disulfite       -   S O
@@ -162,11 +137,9 @@ triflate        -   C F S O
 # nitrogen and phosphorus oxoanions
 nitrate         -   N O
 nitrite         -   N O
-hyponitrite     ?   N O
+hyponitrite     -   N O
 phosphate       -   P O
 orthophosphate  -   P O
-hydrogenphosphate   -   H P O
-dihydrogenphosphate -   H P O
 phosphite       -   P O
 hypophosphite   -   P O H
 hypophosphate   -   P O
@@ -176,19 +149,16 @@ triphosphate    -   P O
 metaphosphate   -   P O
 trimetaphosphate -  P O
 polyphosphate   -   P O
-cyclophosphate  ?   P O
+cyclophosphate  -   P O
 phosphonate     -   P O
-phosphinate     ?   P O H
+phosphinate     -   P O H
 fluorophosphate -   F P O
 hexafluorophosphate -   P F
 thiophosphate   -   P S
 # carbon: carbonates, organic anions of salts
 carbonate       -   C O
-bicarbonate     ?   H C O
-hydrogencarbonate   -   H C O
 percarbonate    -   C O
 oxalate         -   C O
-hydrogenoxalate -   H C O
 acetate         -   C H O
 formate         -   C H O
 citrate         -   C H O
@@ -199,7 +169,6 @@ maleate         -   C H O
 fumarate        -   C H O
 benzoate        -   C H O
 phthalate       -   C H O
-hydrogenphthalate   -   H C O
 lactate         -   C H O
 glycolate       -   C H O
 salicylate      -   C H O
@@ -210,20 +179,20 @@ acetylacetonate -   C H O
 glycinate       -   C H N O
 carbamate       -   C N O H
 squarate        -   C O
-croconate       ?   C O
-mellitate       ?   C O
+croconate       -   C O
+mellitate       -   C O
 cyanate         -   O C N
-isocyanate      ?   O C N
+isocyanate      -   O C N
 thiocyanate     -   S C N
-isothiocyanate  ?   S C N
+isothiocyanate  -   S C N
 selenocyanate   -   Se C N
 cyanamide       -   C N
 dicyanamide     -   C N
-fulminate       ?   C N O
+fulminate       -   C N O
 thiocarbonate   -   C S
 trithiocarbonate -  C S
 dithiocarbamate -   C S N H
-xanthate        ?   C S O H
+xanthate        -   C S O H
 # silicon, boron and the p-block oxoanions
 silicate        -   Si O
 orthosilicate   -   Si O
@@ -240,7 +209,6 @@ titanosilicate  -   Ti Si O
 zirconosilicate -   Zr Si O
 fluorosilicate  -   Si F
 hexafluorosilicate  -   Si F
-silicofluoride  ?   Si F
 nitridosilicate -   Si N
 borate          -   B O
 metaborate      -   B O
@@ -248,7 +216,6 @@ triborate       -   B O
 tetraborate     -   B O
 pentaborate     -   B O
 perborate       -   B O
-borohydride     -   B H
 tetrahydroborate -  B H
 fluoroborate    -   B F
 tetrafluoroborate   -   B F
@@ -258,25 +225,21 @@ fluoroaluminate -   Al F
 hexafluoroaluminate -   Al F
 chloroaluminate -   Al Cl
 tetrachloroaluminate -  Al Cl
-aluminohydride  ?   Al H
 tetrahydroaluminate -   Al H
 gallate         -   Ga O
 indate          -   In O
-thallate        ?   Tl O
+thallate        -   Tl O
 germanate       -   Ge O
 metagermanate   -   Ge O
 fluorogermanate -   Ge F
 hexafluorogermanate -   Ge F
 stannate        -   Sn O
-stannite        -   Sn O
 chlorostannate  -   Sn Cl
 hexachlorostannate  -   Sn Cl
 thiostannate    -   Sn S
 plumbate        -   Pb O
-plumbite        ?   Pb O
 arsenate        -   As O
 arsenite        -   As O
-hydrogenarsenate    -   H As O
 thioarsenate    -   As S
 thioarsenite    -   As S
 hexafluoroarsenate  -   As F
@@ -289,7 +252,6 @@ hexachloroantimonate -  Sb Cl
 bismuthate      -   Bi O
 selenate        -   Se O
 selenite        -   Se O
-hydrogenselenite    -   H Se O
 tellurate       -   Te O
 orthotellurate  -   Te O
 tellurite       -   Te O
@@ -300,13 +262,13 @@ chlorite        -   Cl O
 hypochlorite    -   Cl O
 bromate         -   Br O
 perbromate      -   Br O
-bromite         ?   Br O
+bromite         -   Br O
 hypobromite     -   Br O
 iodate          -   I O
 periodate       -   I O
 orthoperiodate  -   I O
 metaperiodate   -   I O
-hypoiodite      ?   I O
+hypoiodite      -   I O
 # transition-metal oxoanions and complex anions
 titanate        -   Ti O
 metatitanate    -   Ti O
@@ -322,15 +284,12 @@ metavanadate    -   V O
 orthovanadate   -   V O
 pyrovanadate    -   V O
 decavanadate    -   V O
-vanadite        ?   V O
 niobate         -   Nb O
 metaniobate     -   Nb O
-columbate       ?   Nb O
 tantalate       -   Ta O
 metatantalate   -   Ta O
 chromate        -   Cr O
 dichromate      -   Cr O
-chromite        -   Cr O
 chlorochromate  -   Cl Cr O
 molybdate       -   Mo O
 dimolybdate     -   Mo O
@@ -340,7 +299,6 @@ phosphomolybdate    -   P Mo O
 thiomolybdate   -   Mo S
 tetrathiomolybdate  -   Mo S
 tungstate       -   W O
-wolframate      ?   W O
 metatungstate   -   W O
 paratungstate   -   W O
 phosphotungstate    -   P W O
@@ -348,27 +306,20 @@ silicotungstate -   Si W O
 thiotungstate   -   W S
 manganate       -   Mn O
 permanganate    -   Mn O
-manganite       ?   Mn O
 technetate      -   Tc O
 pertechnetate   -   Tc O
 rhenate         -   Re O
 perrhenate      -   Re O
 ferrate         -   Fe O
-ferrite         -   Fe O
-ferrocyanide    ?   Fe C N
-ferricyanide    ?   Fe C N
 cyanoferrate    -   Fe C N
 hexacyanoferrate    -   Fe C N
-nitroprusside   ?   Fe C N O
+nitroprusside   -   Fe C N O
 ruthenate       -   Ru O
 perruthenate    -   Ru O
 osmate          -   Os O
 cobaltate       -   Co O
-cobaltite       ?   Co O
 hexacyanocobaltate  -   Co C N
-cobalticyanide  ?   Co C N
 hexanitrocobaltate  -   Co N O
-cobaltinitrite  ?   Co N O
 rhodate         -   Rh O
 iridate         -   Ir O
 hexachloroiridate   -   Ir Cl
@@ -386,7 +337,6 @@ hexachloroplatinate -   Pt Cl
 cyanoplatinate  -   Pt C N
 tetracyanoplatinate -   Pt C N
 cuprate         -   Cu O
-cuprite         ?   Cu O
 argentate       -   Ag O
 cyanoargentate  -   Ag C N
 dicyanoargentate    -   Ag C N
@@ -398,22 +348,20 @@ dicyanoaurate   -   Au C N
 zincate         -   Zn O
 chlorozincate   -   Zn Cl
 tetrachlorozincate  -   Zn Cl
-cadmate         ?   Cd O
-mercurate       ?   Hg O
+cadmate         -   Cd O
+mercurate       -   Hg O
 iodomercurate   -   Hg I
 tetraiodomercurate  -   Hg I
 cerate          -   Ce O
 scandate        -   Sc O
-yttrate         ?   Y O
-lanthanate      ?   La O
+yttrate         -   Y O
+lanthanate      -   La O
 beryllate       -   Be O
 uranate         -   U O
 diuranate       -   U O
-neptunate       ?   Np O
-plutonate       ?   Pu O
+neptunate       -   Np O
+plutonate       -   Pu O
 # cations and oxo cations
-dihydrogen      -   H
-trihydrogen     -   H
 ammonium        -   N H
 hydronium       -   H O
 oxonium         -   H O
@@ -436,18 +384,18 @@ morpholinium    -   C N H O
 tetraphenylarsonium -   C H As
 nitrosyl        -   N O
 nitronium       -   N O
-nitryl          ?   N O
+nitryl          -   N O
 uranyl          -   U O
 neptunyl        -   Np O
 plutonyl        -   Pu O
 vanadyl         -   V O
 titanyl         -   Ti O
 zirconyl        -   Zr O
-hafnyl          ?   Hf O
+hafnyl          -   Hf O
 chromyl         -   Cr O
 molybdenyl      -   Mo O
-bismuthyl       ?   Bi O
-antimonyl       ?   Sb O
+bismuthyl       -   Bi O
+antimonyl       -   Sb O
 thionyl         -   S O
 sulfuryl        -   S O
 phosphoryl      -   P O
@@ -458,7 +406,6 @@ ammine          -   N H
 ammonia         -   N H
 ammoniate       ~   N H
 aqua            -   H O
-aquo            ?   H O
 water           ~   H O
 hydroxo         -   O H
 oxo             -   O
@@ -518,20 +465,6 @@ benzyl          -   C H
 hydrate         ~   H O
 hydrated        ~   H O
 hydrous         ~   H O
-hemihydrate     ~   H O
-monohydrate     ~   H O
-sesquihydrate   ~   H O
-dihydrate       ~   H O
-trihydrate      ~   H O
-tetrahydrate    ~   H O
-pentahydrate    ~   H O
-hexahydrate     ~   H O
-heptahydrate    ~   H O
-octahydrate     ~   H O
-nonahydrate     ~   H O
-decahydrate     ~   H O
-undecahydrate   ~   H O
-dodecahydrate   ~   H O
 deuterate       ~   D O
 deuterated      ~   D
 solvate         ~
@@ -548,7 +481,7 @@ phosphoric      -   P O
 phosphorous     -   P O
 silicic         -   Si O
 selenic         -   Se O
-selenious       -   Se O
+selenous        -   Se O
 telluric        -   Te O
 chloric         -   Cl O
 perchloric      -   Cl O
@@ -566,42 +499,8 @@ tartaric        -   C H O
 benzoic         -   C H O
 molybdic        -   Mo O
 tungstic        -   W O
-arsenious       ?   As
-arsenous        ?   As
-antimonous      ?   Sb
-ferric          ?   Fe
-ferrous         ?   Fe
-cupric          ?   Cu
-cuprous         ?   Cu
-stannic         ?   Sn
-stannous        ?   Sn
-plumbic         ?   Pb
-plumbous        ?   Pb
-mercuric        ?   Hg
-mercurous       ?   Hg
-cobaltic        ?   Co
-cobaltous       ?   Co
-nickelic        ?   Ni
-nickelous       ?   Ni
-manganic        ?   Mn
-manganous       ?   Mn
-chromic         ?   Cr
-chromous        ?   Cr
-auric           ?   Au
-aurous          ?   Au
-platinic        ?   Pt
-platinous       ?   Pt
-palladous       ?   Pd
-ceric           ?   Ce
-cerous          ?   Ce
-titanic         ?   Ti
-titanous        ?   Ti
-thallic         ?   Tl
-thallous        ?   Tl
-vanadic         ?   V
-vanadous        ?   V
-uranic          ?   U
-uranous         ?   U
+arsenous        -   As
+antimonous      -   Sb
 # prefixes written apart and qualifiers without elements
 mono            -
 di              -
@@ -636,10 +535,10 @@ zeta            *
 eta             *
 theta           *
 kappa           *
-lambda          ?*
-mu              ?*
+lambda          *
+mu              *
 sigma           *
-chi             ?*
+chi             *
 omega           *
 high            *
 low             *
@@ -674,66 +573,290 @@ double          -
 mixed           -
 """)
 
+# The multiplying prefixes, and the words they are joined to.
+PREFIXES = ["mono", "di", "tri", "tetra", "penta", "hexa", "hepta", "octa", "nona", "deca"]
+
+# Binary-compound and simple anion words: every prefix of PREFIXES (carbon monoxide, titanium
+# tetrachloride, molybdenum disilicide, trinickel aluminide), with the symbols and flags of the word.
+MULTIPLIED_ANIONS = """
+fluoride chloride bromide iodide
+oxide sulfide selenide telluride polonide
+nitride phosphide arsenide antimonide bismuthide
+carbide silicide germanide stannide plumbide
+boride aluminide gallide indide thallide
+hydride deuteride hydroxide cyanide azide
+""".split()
+
+# Usage elides the prefix's last vowel before the first vowel of these two words: monoxide (never
+# monooxide), and beside the full forms tetroxide, pentoxide, ..., tetrammine, hexammine.
+ELIDED = {"oxide", "ammine"}
+
+# The counted part of a binary name is an element name with di- to deca- (dinitrogen tetroxide,
+# trisilicon tetranitride, tetraphosphorus decoxide): every element name takes them.
+ELEMENT_PREFIXES = PREFIXES[1:]
+
+# Ligands of coordination names written as a word of their own (hexaammine, tetracarbonyl).
+LIGANDS = """
+ammine aqua carbonyl nitrosyl hydroxo oxo fluoro chloro bromo iodo cyano nitro nitrito
+thiocyanato isothiocyanato azido amido hydrido oxalato carbonato sulfato nitrato acetato
+""".split()
+LIGAND_PREFIXES = PREFIXES[1:8]
+
+# Acid salts: hydrogen- on the anions of polyprotic acids, dihydrogen- on those of the triprotic
+# ones. Those whose joined word would not fit its 20 columns (hydrogenpyrophosphate,
+# dihydrogendiphosphate) are not here: a name writes them as two words.
+HYDROGEN_ANIONS = """
+sulfate sulfite carbonate phosphate phosphite arsenate arsenite selenate selenite tellurate
+tellurite chromate silicate borate diphosphate oxalate phthalate tartrate citrate malonate
+succinate maleate fumarate sulfide selenide telluride peroxide
+""".split()
+DIHYDROGEN_ANIONS = "phosphate arsenate silicate borate citrate".split()
+
+# Mixed-anion words: oxy- adds O (bismuth oxychloride), hydroxy- adds O and H.
+OXY_ANIONS = """
+fluoride chloride bromide iodide nitride sulfide selenide telluride carbide hydride phosphide
+arsenide carbonate sulfate nitrate phosphate silicate borate
+""".split()
+HYDROXY_ANIONS = "fluoride chloride bromide iodide carbonate sulfate nitrate phosphate silicate borate".split()
+
+# Numbered hydrates; like hydrate itself they relax the element check.
+HYDRATE_PREFIXES = PREFIXES + """
+hemi sesqui undeca dodeca trideca tetradeca pentadeca hexadeca heptadeca octadeca nonadeca icosa
+""".split()
+
+# Variants: the British spellings and the old names of ions and elements, each beside the current
+# word it stands for. A variant is the only kind of rare word; it implies what its current word
+# implies. A spelling variant is formed on as its current word is (dialuminium, disulphide,
+# hydrogensulphate); an old name is not.
+SPELLINGS = pairs_of("""
+aluminium       aluminum
+caesium         cesium
+sulphur         sulfur
+sulphide        sulfide
+sulphate        sulfate
+sulphite        sulfite
+""")
+OLD_NAMES = pairs_of("""
+columbium       niobium
+wolfram         tungsten
+glucinium       beryllium
+sesquioxide     trioxide
+bifluoride      hydrogendifluoride
+bisulfate       hydrogensulfate
+bisulfite       hydrogensulfite
+bicarbonate     hydrogencarbonate
+silicofluoride  hexafluorosilicate
+borohydride     tetrahydroborate
+aluminohydride  tetrahydroaluminate
+ferrocyanide    hexacyanoferrate
+ferricyanide    hexacyanoferrate
+cobalticyanide  hexacyanocobaltate
+cobaltinitrite  hexanitrocobaltate
+columbate       niobate
+wolframate      tungstate
+aquo            aqua
+arsenious       arsenous
+selenious       selenous
+chromite        chromate
+cobaltite       cobaltate
+cuprite         cuprate
+ferrite         ferrate
+manganite       manganate
+plumbite        plumbate
+stannite        stannate
+vanadite        vanadate
+ferric          iron
+ferrous         iron
+cupric          copper
+cuprous         copper
+stannic         tin
+stannous        tin
+plumbic         lead
+plumbous        lead
+mercuric        mercury
+mercurous       mercury
+cobaltic        cobalt
+cobaltous       cobalt
+nickelic        nickel
+nickelous       nickel
+manganic        manganese
+manganous       manganese
+chromic         chromium
+chromous        chromium
+auric           gold
+aurous          gold
+platinic        platinum
+platinous       platinum
+palladous       palladium
+ceric           cerium
+cerous          cerium
+titanic         titanium
+titanous        titanium
+thallic         thallium
+thallous        thallium
+vanadic         vanadium
+vanadous        vanadium
+uranic          uranium
+uranous         uranium
+""")
+
+
 # Mineral groups: (mnemonic, name, [(subgroup mnemonic, subgroup name), ...]). A group whose
 # species are not divided has no subgroup record; "RST" (the rest of the group) is the one
 # subgroup of a group whose subgroups are not yet given in this file.
 MINERAL_GROUPS = [
+    ("ALU", "Alunite", [("ALU", "Alunite group"), ("BEU", "Beudantite group"),
+                        ("DUS", "Dussertite group"), ("PLU", "Plumbogummite group")]),
     ("AMP", "Amphibole", [("MFL", "Mg-Fe-Mn-Li"), ("CAL", "Calcic"), ("SCA", "Sodic-calcic"),
                           ("SOD", "Sodic")]),
     ("APA", "Apatite", [("RST", "Rest of group")]),
     ("ARA", "Aragonite", []),
+    ("ARS", "Arsenopyrite", []),
     ("BAR", "Barite", []),
+    ("BRU", "Brucite", []),
     ("CAL", "Calcite", []),
+    ("CAN", "Cancrinite", [("CAN", "Cancrinite"), ("DAV", "Davyne")]),
     ("CHL", "Chlorite", [("TRI", "Trioctahedral"), ("DIO", "Dioctahedral"),
                          ("DTR", "Di-trioctahedral")]),
+    ("CHP", "Chalcopyrite", []),
+    ("COB", "Cobaltite", []),
+    ("COL", "Columbite", []),
     ("COR", "Corundum-hematite", []),
+    ("DIA", "Diaspore", []),
     ("DOL", "Dolomite", []),
     ("EPI", "Epidote", [("CLI", "Clinozoisite"), ("ALL", "Allanite"), ("DOL", "Dollaseite")]),
     ("FDS", "Feldspathoid", []),
     ("FEL", "Feldspar", [("ALK", "Alkali feldspar"), ("PLA", "Plagioclase"),
                          ("BAF", "Barium feldspar")]),
+    ("FLU", "Fluorite", []),
+    ("GAL", "Galena", []),
     ("GAR", "Garnet", [("PYR", "Pyralspite"), ("UGR", "Ugrandite"), ("HYD", "Hydrogarnet")]),
+    ("HAL", "Halite", []),
     ("HOL", "Hollandite", []),
     ("HUM", "Humite", []),
+    ("ILM", "Ilmenite", []),
     ("KAO", "Kaolinite-serpentine", [("KAO", "Kaolinite"), ("SER", "Serpentine")]),
+    ("MAR", "Marcasite", []),
     ("MEL", "Melilite", []),
     ("MIC", "Mica", [("DIO", "Dioctahedral"), ("TRI", "Trioctahedral"),
                      ("BDI", "Brittle-di mica"), ("BTR", "Brittle-tri mica"),
                      ("INT", "Interlayer-deficient")]),
+    ("MNZ", "Monazite", []),
+    ("NIC", "Nickeline", []),
     ("OLI", "Olivine", [("RST", "Rest of group")]),
+    ("PCL", "Periclase", []),
+    ("PEN", "Pentlandite", []),
     ("PER", "Perovskite", []),
     ("PYC", "Pyrochlore", [("PYR", "Pyrochlore"), ("MIC", "Microlite"), ("ROM", "Romeite"),
-                           ("BET", "Betafite")]),
+                           ("BET", "Betafite"), ("ELS", "Elsmoreite")]),
+    ("PYT", "Pyrite", []),
     ("PYX", "Pyroxene", [("MFE", "Mg-Fe pyroxenes"), ("MNM", "Mn-Mg pyroxenes"),
                          ("CAP", "Ca pyroxenes"), ("CNA", "Ca-Na pyroxenes"),
                          ("NAP", "Na pyroxenes"), ("LIP", "Li pyroxenes")]),
     ("RUT", "Rutile", []),
     ("SCA", "Scapolite", []),
+    ("SCH", "Scheelite", []),
     ("SMC", "Smectite", [("DIO", "Dioctahedral"), ("TRI", "Trioctahedral")]),
     ("SOD", "Sodalite", []),
+    ("SPH", "Sphalerite", []),
     ("SPI", "Spinel", [("SPI", "Spinel series"), ("MAG", "Magnetite series"),
                        ("CHR", "Chromite series")]),
+    ("STB", "Stibnite", []),
     ("TAL", "Talc-pyrophyllite", [("DIO", "Dioctahedral"), ("TRI", "Trioctahedral")]),
+    ("TET", "Tetrahedrite", [("TET", "Tetrahedrite series"), ("TEN", "Tennantite series"),
+                             ("FRE", "Freibergite series"), ("HAK", "Hakite series"),
+                             ("GIR", "Giraudite series"), ("GOL", "Goldfieldite"),
+                             ("ROZ", "Rozhdestvenskayaite")]),
     ("TOU", "Tourmaline", [("ALK", "Alkali"), ("CAL", "Calcic"), ("VAC", "X-site vacant")]),
+    ("TTN", "Titanite", []),
+    ("VES", "Vesuvianite", []),
+    ("WOL", "Wolframite", []),
+    ("WUR", "Wurtzite", []),
+    ("XEN", "Xenotime", []),
     ("ZEO", "Zeolite", [("ANA", "Analcime"), ("CHA", "Chabazite"), ("FAU", "Faujasite"),
                         ("GIS", "Gismondine"), ("HEU", "Heulandite"), ("MOR", "Mordenite"),
                         ("NAT", "Natrolite"), ("PHI", "Phillipsite"), ("STI", "Stilbite")]),
+    ("ZRC", "Zircon", []),
 ]
 
 
-def all_words():
+def element_words():
     rows = []
     for z in range(1, 104):
         e = periodictable.elements[z]
-        alloy = ALLOY if e.symbol not in NOT_IN_ALLOYS else ""
-        rows.append((e.name, alloy, [e.symbol]))
+        rows.append((e.name, ALLOY if e.symbol not in NOT_IN_ALLOYS else "", [e.symbol]))
     for iso in (periodictable.D, periodictable.T):
         rows.append((iso.name, "", [iso.symbol]))
-    return rows + ELEMENT_VARIANTS + VOCABULARY
+    return rows
+
+
+def joined(prefix, word):
+    """The spellings of prefix + word: one, or for an elided word the elided one and the full one."""
+    if word in ELIDED and prefix[-1] in "ao":
+        elided = prefix[:-1] + word
+        return [elided] if prefix == "mono" else [elided, prefix + word]
+    return [prefix + word]
+
+
+def formed_words(base):
+    """The words formed by rule from the rows of `base` (word -> (flags, symbols)), as rows."""
+    def add_symbols(first, symbols):
+        return first + [s for s in symbols if s not in first]
+
+    rows = []
+    elements = {w for w, _, _ in element_words()}
+
+    def form(domain, prefixes, flags_of=lambda f: f, symbols_of=lambda s: s):
+        for word in domain:
+            if word not in base:
+                continue
+            flags, symbols = base[word]
+            for prefix in prefixes:
+                for w in joined(prefix, word):
+                    rows.append((w, flags_of(flags), symbols_of(symbols)))
+
+    form([w for w in base if w in elements], ELEMENT_PREFIXES)
+    form(MULTIPLIED_ANIONS, PREFIXES)
+    form(LIGANDS, LIGAND_PREFIXES)
+    form(["hydrate"], HYDRATE_PREFIXES)
+    form(HYDROGEN_ANIONS, ["hydrogen"], symbols_of=lambda s: add_symbols(["H"], s))
+    form(DIHYDROGEN_ANIONS, ["dihydrogen"], symbols_of=lambda s: add_symbols(["H"], s))
+    no_alloy = lambda f: f.replace(ALLOY, "")
+    form(OXY_ANIONS, ["oxy"], no_alloy, lambda s: add_symbols(["O"], s))
+    form(HYDROXY_ANIONS, ["hydroxy"], no_alloy, lambda s: add_symbols(["O", "H"], s))
+    return rows
+
+
+def all_words():
+    """Every word as a row (word, flags, symbols), the rarity flag set by the one rule."""
+    rows = element_words() + ELEMENT_WORDS + VOCABULARY
+    current = {}
+    for word, flags, symbols in rows:
+        if word in current:
+            raise SystemExit(f"word {word!r} given twice")
+        current[word] = (flags, symbols)
+    rows += formed_words(current)
+    current = {w: (f, s) for w, f, s in rows}
+
+    def variant_rows(pairs):
+        out = []
+        for variant, word in pairs:
+            if word not in current:
+                raise SystemExit(f"variant {variant!r}: its current word {word!r} is not in the file")
+            flags, symbols = current[word]
+            out.append((variant, RARE + flags, symbols))
+        return out
+
+    rows += variant_rows(SPELLINGS) + variant_rows(OLD_NAMES)
+    # The words formed from a spelling variant are spelt so too, and are rare as it is.
+    for variant, word in SPELLINGS:
+        for w, f, sym in formed_words({word: current[word]}):
+            rows.append((w.replace(word, variant), RARE + f, sym))
+    return rows
 
 
 def name_record(word, flags, symbols):
-    if len(word) > 20 or not word.isascii() or " " in word:
+    if len(word) > WORD_COLUMNS or not word.isascii() or " " in word:
         raise SystemExit(f"word {word!r} does not fit the 20-column field")
     if len(symbols) > 4:
         raise SystemExit(f"word {word!r} implies more than four symbols")
@@ -742,9 +865,9 @@ def name_record(word, flags, symbols):
             raise SystemExit(f"word {word!r}: {s!r} is not a formula symbol")
     if len(set(symbols)) != len(symbols):
         raise SystemExit(f"word {word!r} repeats a symbol")
-    rarity = RARE if RARE in flags else RELAX if RELAX in flags else " "
     if RARE in flags and RELAX in flags:
         raise SystemExit(f"word {word!r}: one rarity flag only")
+    rarity = RARE if RARE in flags else RELAX if RELAX in flags else " "
     alloy = ALLOY if ALLOY in flags else " "
     padded = [s.ljust(2) for s in symbols] + ["  "] * (4 - len(symbols))
     return f"{word:<20} {rarity} {alloy}  {padded[0]} {padded[1]} {padded[2]} {padded[3]}".rstrip()
@@ -758,7 +881,7 @@ def name_file(spell):
             raise SystemExit(f"word {w!r} given twice")
         records[w] = name_record(w, flags, symbols)
     # Byte order of the blank-padded 20-column word: the order in which the lookup walks the file.
-    return [records[w] for w in sorted(records, key=lambda w: w.ljust(20).encode("ascii"))]
+    return [records[w] for w in sorted(records, key=lambda w: w.ljust(WORD_COLUMNS).encode("ascii"))]
 
 
 def mineral_file():
