@@ -175,14 +175,11 @@ void BM_HKLgenLargeCell(benchmark::State& state) {
         run.files.report.openMemory();
         WorkCell& w = run.ds.pattern.workCell;
         const float edges[3] = {31.2f, 37.9f, 44.6f}, degrees[3] = {91.5f, 103.2f, 95.7f};
-        w.a = edges[0];
-        w.b = edges[1];
-        w.c = edges[2];
-        float* cosines[3] = {&w.cosAlpha, &w.cosBeta, &w.cosGamma};
-        float* sines[3] = {&w.sinAlpha, &w.sinBeta, &w.sinGamma};
-        for (int i = 0; i < 3; ++i) {
-            *cosines[i] = std::cos(degrees[i] / 57.29578f);
-            *sines[i] = std::sin(degrees[i] / 57.29578f);
+        for (int i = 1; i <= 3; ++i) {
+            w.edge[i] = edges[i - 1];
+            w.angle[i] = degrees[i - 1] * 60.0f;  // minutes of arc
+            w.cosAngle[i] = std::cos(w.angle[i] * 0.00029088821f);
+            w.sinAngle[i] = std::sin(w.angle[i] * 0.00029088821f);
         }
         run.ds.spaceGroup.generationCode = 6;
         RECcel(run);
@@ -196,11 +193,6 @@ void BM_HKLgenLargeCell(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HKLgenLargeCell)->Unit(benchmark::kMillisecond);
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // One whole evaluation of an example deck, in process, its files in a scratch folder.
 void BM_Evaluate(benchmark::State& state, const std::string& deck) {
@@ -231,7 +223,7 @@ void BM_Evaluate(benchmark::State& state, const std::string& deck) {
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) seconds_[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) seconds_[r.benchmark_name()] = r.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
@@ -240,7 +232,7 @@ public:
             if (seconds_.count(a) && seconds_.count(b) && seconds_[b] > 0)
                 std::printf("%-40s %8.2f\n", (a + " / " + b).c_str(), seconds_[a] / seconds_[b]);
         };
-        std::printf("\nRatios (time of the first over the second)\n");
+        std::printf("\nRatios (processor time of the first over the second)\n");
         ratio("BM_Reduce", "BM_GemmiNiggli");
         // Each example against the fastest one: where the time of a whole evaluation goes.
         double fastest = 0;
