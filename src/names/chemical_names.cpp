@@ -137,6 +137,7 @@ void lookUpWords(Run& run, const std::vector<std::string>& words, std::string_vi
         }
         const std::string& word = words[k];
         if (word > rec->word) {
+            skipStandardNamesBefore(file, word);
             rec = readStandardNameRecord(file);
         } else if (word < rec->word) {
             writeBanner(run.files.report, 2);

@@ -14,6 +14,7 @@ std::optional<StandardNameRecord> readStandardNameRecord(InputUnit& file) {
     StandardNameRecord r;
     std::array<char, kNameWordLength> word{};
     std::vector<fortio::Target> targets;
+    targets.reserve(kNameWordLength + 6);
     for (char& c : word) targets.push_back(&c);
     targets.push_back(&r.rarity);
     targets.push_back(&r.alloy);
@@ -25,6 +26,16 @@ std::optional<StandardNameRecord> readStandardNameRecord(InputUnit& file) {
     kRecord.read(*line, targets);
     r.word.assign(word.begin(), word.end());
     return r;
+}
+
+void skipStandardNamesBefore(InputUnit& file, std::string_view word) {
+    for (const std::string* line = file.peek(); line != nullptr; line = file.peek()) {
+        // The word as the layout reads it: 20 characters, blanks past the end of a short record.
+        std::string recordWord = line->substr(0, kNameWordLength);
+        recordWord.resize(kNameWordLength, ' ');
+        if (!(word > recordWord)) return;
+        file.skip();
+    }
 }
 
 }  // namespace telworn

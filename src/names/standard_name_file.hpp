@@ -23,5 +23,8 @@ struct StandardNameRecord {
 
 // The next record of the file; nothing at its end.
 std::optional<StandardNameRecord> readStandardNameRecord(InputUnit& file);
+// Passes over the records whose word (columns 1-20) sorts before `word` without decoding them:
+// the walk of a sorted file to a word reads most of the file.
+void skipStandardNamesBefore(InputUnit& file, std::string_view word);
 
 }  // namespace telworn

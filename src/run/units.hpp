@@ -55,6 +55,10 @@ public:
 
     // The next record without its line end, or nothing at the end of the file.
     std::optional<std::string> next();
+    // The next record, left to be read; null at the end of the file.
+    const std::string* peek() const { return open_ && position_ < records_.size() ? &records_[position_] : nullptr; }
+    // Passes over the next record.
+    void skip() { if (position_ < records_.size()) ++position_; }
     void rewind() { position_ = 0; }
     bool atEnd() const { return position_ >= records_.size(); }
 
