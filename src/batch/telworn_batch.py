@@ -117,23 +117,24 @@ def summary_row(name, folder):
 
 
 def summary_fields(s):
-    """The columns the summary of one run gives."""
-    fom = s.get("figures_of_merit") or {}
+    """The columns the summary of one run (telworn --json) gives."""
+    fom = s.get("figuresOfMerit") or {}
     m, f = fom.get("M") or {}, fom.get("F") or {}
     names = s.get("names") or {}
-    group = s.get("space_group") or {}
+    counts = s.get("counts") or {}
+    text = lambda v: "" if v is None else v
     return {
-        "identifier": s.get("identifier", ""),
-        "names": "; ".join(n for n in (names.get("chemical"), names.get("mineral")) if n),
-        "crystal_system": s.get("crystal_system", ""),
-        "space_group": group.get("punched", ""),
-        "quality_mark": s.get("quality_mark", ""),
-        "warnings": s.get("warning_count", ""),
-        "errors": s.get("error_count", ""),
-        "M(N)": m.get("value", ""),
-        "N of M(N)": m.get("N", ""),
-        "F(N)": f.get("value", ""),
-        "N of F(N)": f.get("N", ""),
+        "identifier": text(s.get("identifier")),
+        "names": "; ".join(n for n in (names.get("systematic"), names.get("mineral")) if n),
+        "crystal_system": text((s.get("crystalSystem") or {}).get("code")),
+        "space_group": text((s.get("spaceGroup") or {}).get("punched")),
+        "quality_mark": text(s.get("qualityMark")),
+        "warnings": text(counts.get("warnings")),
+        "errors": text(counts.get("errors")),
+        "M(N)": text(m.get("value")),
+        "N of M(N)": text(m.get("N")),
+        "F(N)": text(f.get("value")),
+        "N of F(N)": text(f.get("N")),
     }
 
 

@@ -45,7 +45,7 @@ folder = os.path.dirname(sys.argv[1])
 for r in rows:
     s = json.load(open(os.path.join(folder, r["deck"], "summary.json")))
     assert r["identifier"] == s["identifier"] and r["identifier"], r
-    assert r["quality_mark"] == str(s.get("quality_mark", "")), r
+    assert r["quality_mark"] == (s["qualityMark"] or ""), r
     assert r["exit_status"] in ("0", "1"), r
     assert float(r["seconds"]) >= 0, r
 EOF
