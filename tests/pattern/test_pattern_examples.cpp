@@ -297,6 +297,17 @@ TEST(PatternExamples, IndexingAfreshAndRefiningReturnsThePunchedCell) {
             for (const std::string& c : ev.deck) cellCards += card::at(card::image(c), 80) == '1';
             EXPECT_EQ(cellCards, 2);
             EXPECT_EQ(card::at(findCard(ev.deck, '1'), 54), 'L');
+            // The density of the refined cell (columns 61-66) is the density of the substance,
+            // the authors' X-ray density of card 3 (columns 38-43, computed from the structure):
+            // calcite, refined on hexagonal axes, had its rhombohedral Z and came out a third.
+            std::string refined;
+            for (const std::string& c : ev.deck)
+                if (card::at(card::image(c), 80) == '1') refined = card::image(c);
+            const double authors = numberAt(findCard(inputCards, '3'), 38, 6);
+            ASSERT_GT(authors, 0.0);
+            // The refined cell lies within its esds of the punched one; the atomic weights are
+            // of an older edition (7.5E-4 relative at most); the last printed digit.
+            EXPECT_NEAR(numberAt(refined, 61, 6), authors, 1.0e-3 * authors + 0.0015) << refined;
         }
     }
 }
