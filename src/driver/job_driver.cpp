@@ -42,6 +42,7 @@ struct Spine {
     std::string stepLabel = std::string(8, ' ');
     bool continueFlag = true;
     int32_t dataSetsStarted = 0;
+    bool readingDeck = false;  // the card deck reader is at work
 
     void label(const char* text) {
         stepLabel = text;
@@ -233,7 +234,9 @@ int runDriver(Run& run) {
             ++s.dataSetsStarted;
             run.files.report.write(kDots);
             s.label("READ ...");
+            s.readingDeck = true;
             readDeck(run);
+            s.readingDeck = false;
             s.progress();
             if (run.ds.deckStatus == 0) {
                 status = kNotEvaluated;
@@ -251,6 +254,13 @@ int runDriver(Run& run) {
             }
         }
     } catch (const StopRun& stop) {
+        if (s.readingDeck) {
+            // The reader ends the run at a card it cannot go past; say that nothing is evaluated.
+            static const fortio::Format kStopped(
+                "(/,' ** ERROR  >==>',/,' RUN STOPPED while READING the DECK.  DATA SET NOT EVALUATED')");
+            run.files.report.write(kStopped);
+            run.console.write(kStopped);
+        }
         closeFiles(run);
         status = stop.status();
     }
