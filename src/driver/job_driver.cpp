@@ -114,7 +114,8 @@ void evaluate(Spine& s) {
         ds.formulaFlags[1][1] != 'A')
         Empir(run);
     bool noCell = ds.crystalSystem == 'X';
-    if (ds.present('8') || ds.chem.empiricalFormulaInError != 0) {
+    // A generated formula too long for card 8 is no card, but the chemistry steps take it.
+    if (ds.present('8') || !ds.chem.generatedFormula.empty() || ds.chem.empiricalFormulaInError != 0) {
         s.label("MOL MASS");
         computeMolecularMass(run);
         s.progress();
