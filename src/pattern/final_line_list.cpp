@@ -35,7 +35,7 @@ public:
         int i = 1;
         // j is the calculated line the observed lines are compared with: their nearest one.
         // Every calculated line is listed once, in order: on a line of its own, or beside the
-        // observed line it indexes.
+        // observed line it indexes. Without observed lines the first step lists them all.
         int n = L_.lineCount >= 1 ? p_.nearCalc[1] : cp_.calcCount + 1;
         bool sameJ = false;      // line i goes against the current j without the merge step
         bool afterBoth = false;  // ... and the line before it was printed beside its calculated line

@@ -205,7 +205,7 @@ TEST(EmpiricalFormula, LongFormulaIsTakenWhole) {
         {{"( Na K Ca Mg Fe Al Ti Mn Cr Zn )0.5 Si O3"},
          "(NaKCaMgFeAlTiMnCrZn)0.5SiO3",
          "Al0.5 Ca0.5 Cr0.5 Fe0.5 K0.5 Mg0.5 Mn0.5 Na0.5 O3 Si Ti0.5 Zn0.5"},
-        // Diopsides with the minor elements of a natural crystal, on two cards.
+        // Diopsides with minor elements as a natural crystal carries them, on two cards.
         {{"( Ca0.90 Na0.08 K0.01 Mn0.01 ) ( Mg0.80 Fe0.10 Al0.05 Cr0.03", "Ti0.02 ) ( Si1.95 Al0.05 ) O6"},
          "(Ca0.90Na0.08K0.01Mn0.01)(Mg0.80Fe0.10Al0.05Cr0.03Ti0.02)(Si1.95Al0.05)O6",
          "Al0.1 Ca0.9 Cr0.03 Fe0.1 K0.01 Mg0.8 Mn0.01 Na0.08 O6 Si1.95 Ti0.02"},

@@ -190,8 +190,9 @@ std::string& firstCard(Deck& deck, char type) {
     throw std::runtime_error(deck.name + ": no card " + type);
 }
 
-// Diopside with the minor elements of a natural crystal: a regular formula of two cards whose
-// empirical formula with two-decimal counts is longer than the 67 columns of card 8.
+// Diopside with minor elements in the amounts a natural crystal carries (compositions made up for
+// the test, charge-balanced to within 0.02): a regular formula of two cards whose empirical
+// formula with two-decimal counts is longer than the 67 columns of card 8.
 Deck diopsideWithFormula(const std::string& name, const std::string& card1, const std::string& card2) {
     Deck deck = exampleDeck("diopside.dat");
     deck.name = name;
