@@ -196,15 +196,15 @@ std::string& firstCard(Deck& deck, char type) {
 Deck diopsideWithFormula(const std::string& name, const std::string& card1, const std::string& card2) {
     Deck deck = exampleDeck("diopside.dat");
     deck.name = name;
-    std::string& regular = firstCard(deck, '7');
-    std::string first = regular, second = regular;
+    const std::ptrdiff_t at = &firstCard(deck, '7') - deck.records.data();
+    std::string& first = deck.records[static_cast<std::size_t>(at)];
+    std::string second = first;
     card::put(first, 1, 71, card1);
-    card::put(first, 70, 'C');
+    card::put(first, 70, 'C');  // continued
     card::put(first, 71, '1');
     card::put(second, 1, 71, card2);
     card::put(second, 71, '2');
-    regular = first;
-    deck.records.insert(std::find(deck.records.begin(), deck.records.end(), first) + 1, second);
+    deck.records.insert(deck.records.begin() + at + 1, second);
     return deck;
 }
 // Card 8 shortened to "Al0.1 Ca0.9 ... Mg0.8 ...".
