@@ -19,6 +19,10 @@ struct ChemState {
     int32_t regularFormulaInError = 0;
     int32_t empiricalFormulaInError = 0;
 
+    // The whole text of the empirical formula that Empir generated (card 8 holds it when it fits
+    // in 67 columns); the steps after Empir read it. Empty when none was generated.
+    std::string generatedFormula;
+
     float molecularMass = 0;
     float formulaVolume = 0;          // sum of the atomic volumes of the formula
     float atomCount = 0;              // atoms per formula unit; the Pearson step makes it per cell

@@ -7,6 +7,7 @@
 #include "chem/formula_symbols.hpp"
 #include "chem/molecular_mass.hpp"
 #include "run/char_utils.hpp"
+#include "run/diagnostics.hpp"
 #include "input/card.hpp"
 
 namespace telworn {
@@ -48,8 +49,9 @@ std::array<std::string_view, kFormulaSymbolCount> orderList(bool organic) {
 }
 
 // One group of the result written by "(20(A2,F6.2))", then trimmed: a whole count loses its
-// decimals and a zero count its digits.
-std::string trimmedGroup(std::string group) {
+// decimals and a zero count its digits. With `shortest`, a last decimal 0 goes too (0.5 for
+// 0.50), which keeps the value.
+std::string trimmedGroup(std::string group, bool shortest) {
     // group = symbol (2) + number field; the field ends in ".dd".
     const std::size_t n = group.size();
     auto zeroOrBlank = [](char c) { return c == '0' || c == ' '; };
@@ -59,12 +61,14 @@ std::string trimmedGroup(std::string group) {
         for (std::size_t i = 2; i < n - 3; ++i) allZero = allZero && zeroOrBlank(group[i]);
         if (allZero)
             for (std::size_t i = 2; i < n - 3; ++i) group[i] = ' ';
+    } else if (shortest && group[n - 1] == '0') {
+        group[n - 1] = ' ';
     }
     return group;
 }
 
 // Step 11: the text of the empirical formula from the ordered symbols and counts.
-std::string formulaText(const std::vector<std::string>& symbols, const std::vector<float>& counts) {
+std::string formulaText(const std::vector<std::string>& symbols, const std::vector<float>& counts, bool shortest) {
     static const fortio::Format kGroups("(20(A2,F6.2))");
     // A count of 1000 or more does not fit F6.2; its group is written wider, so that the card
     // holds the number instead of asterisks.
@@ -85,7 +89,7 @@ std::string formulaText(const std::vector<std::string>& symbols, const std::vect
         if (group.find('*') != std::string::npos && g < static_cast<int>(symbols.size()))
             group = kWideGroup.write({symbols[static_cast<std::size_t>(g)], counts[static_cast<std::size_t>(g)]})
                         .records.at(0);
-        for (char c : trimmedGroup(group))
+        for (char c : trimmedGroup(group, shortest))
             if (c != ' ') joined += c;
     }
     // One blank between a digit and a following letter.
@@ -94,12 +98,13 @@ std::string formulaText(const std::vector<std::string>& symbols, const std::vect
         if (i > 0 && classifyChar(joined[i - 1]) == kDigit && classifyChar(joined[i]) == kLetter) spaced += ' ';
         spaced += joined[i];
     }
-    // A count of one is not written: drop a "1" that ends a group and follows no digit.
+    // A count of one is not written: drop a "1" that ends a group and follows no digit (nor the
+    // point of a shortened count such as 0.1).
     std::string text;
     for (std::size_t i = 0; i < spaced.size(); ++i) {
         const bool endsGroup = i + 1 == spaced.size() || spaced[i + 1] == ' ';
-        const bool afterDigit = i > 0 && classifyChar(spaced[i - 1]) == kDigit;
-        if (spaced[i] == '1' && endsGroup && !afterDigit) continue;
+        const bool inNumber = i > 0 && (classifyChar(spaced[i - 1]) == kDigit || spaced[i - 1] == '.');
+        if (spaced[i] == '1' && endsGroup && !inNumber) continue;
         text += spaced[i];
     }
     return text;
@@ -297,8 +302,13 @@ void Empir(Run& run) {
                 break;
             }
 
-    // Steps 11 and 12: card 8.
-    const std::string formula = formulaText(symbols, counts);
+    // Steps 11 and 12: card 8. A formula that does not fit in the card's 67 columns is written
+    // with the shortest counts that keep their values; one that still does not fit is not
+    // written at all (reading the deck again generates it again from card 7). The later steps
+    // read the whole formula in either case.
+    std::string formula = formulaText(symbols, counts, false);
+    if (static_cast<int>(formula.size()) > kCardColumns) formula = formulaText(symbols, counts, true);
+    ds.chem.generatedFormula = formula;
     ds.empiricalFlag = ' ';
     // formulaFlags[n] holds columns 68 and 69 of formula card n.
     if (approximate) {
@@ -306,6 +316,16 @@ void Empir(Run& run) {
         card::put(ds.regularFormulaCards[1], 68, 'G');
     }
     if (ds.formulaFlags[1][0] != ' ') ds.empiricalFlag = ds.formulaFlags[1][0];
+    if (static_cast<int>(formula.size()) > kCardColumns) {
+        static const fortio::Format kTooLong(
+            "('  EMPIRICAL FORMULA EXCEEDS 67 CHARACTERS,',' RECORD 8 NOT WRITTEN',T70,A8)");
+        std::string routine(kRoutine);
+        routine.resize(8, ' ');
+        writeBanner(run.files.report, 1);
+        run.files.report.write(kTooLong, {routine});
+        ++ds.warningCount;
+        return;
+    }
     std::string image = card::blank();
     card::put(image, 1, kCardColumns, formula);
     card::put(image, 68, ds.empiricalFlag);

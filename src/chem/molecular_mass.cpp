@@ -19,6 +19,15 @@ inline constexpr float kNoCount = 0.00001f;
 inline constexpr float kMassLimit = 99999.99f;  // the widest mass card 4 holds
 static_assert(kAtomicVolumeRows == kElementRows);
 
+// The empirical formula the steps read: the whole formula that Empir generated, which may be
+// longer than a card, or columns 1-67 of card 8.
+std::string empiricalFormula(const DataSet& ds) {
+    if (!ds.chem.generatedFormula.empty()) return ds.chem.generatedFormula;
+    std::string formula(card::field(ds.empiricalFormulaCard, 1, kFormulaColumns));
+    formula.resize(kFormulaColumns, ' ');
+    return formula;
+}
+
 }  // namespace
 
 void POSTML(Run& run, std::string_view formula, int column, int& next, float& count) {
@@ -60,15 +69,17 @@ void POSTML(Run& run, std::string_view formula, int column, int& next, float& co
 void selectAtomicVolumes(Run& run) {
     DataSet& ds = run.ds;
     ds.chem.atomicVolumes.fill(0);
-    // The first blank of the formula within columns 1-12.
+    const std::string formula = empiricalFormula(ds);
+    // The first blank of the formula within columns 1-12 (the end of a short generated formula
+    // reads as blanks).
     constexpr int kBlankSearch = 12;
     int firstBlank = 0;
     for (int c = 1; c <= kBlankSearch && firstBlank == 0; ++c)
-        if (card::at(ds.empiricalFormulaCard, c) == ' ') firstBlank = c;
+        if (card::at(formula, c) == ' ') firstBlank = c;
     if (firstBlank <= 1) return;
 
     VolumeColumn column = VolumeColumn::VA;
-    if (card::at(ds.empiricalFormulaCard, firstBlank + 1) == ' ')
+    if (card::at(formula, firstBlank + 1) == ' ')
         column = VolumeColumn::VD;  // a single symbol group: the element itself
     else if (ds.fileSpec[4] == 'A')
         column = VolumeColumn::VC;
@@ -93,12 +104,13 @@ void computeMolecularMass(Run& run) {
     chem.formulaCounts.fill(0);
     chem.formulaSlotCount = 0;
     selectAtomicVolumes(run);
-    std::string formula(card::field(ds.empiricalFormulaCard, 1, kFormulaColumns));
-    formula.resize(kFormulaColumns, ' ');
+    const std::string formula = empiricalFormula(ds);
+    const int length = static_cast<int>(formula.size());
 
-    // Each group moves I on by at least two columns, so the loop ends by column 68.
+    // Each group moves I on by at least two columns, so the loop ends by the column after the
+    // formula.
     int I = 1;
-    while (I <= kFormulaColumns && card::at(formula, I) != ' ') {
+    while (I <= length && card::at(formula, I) != ' ') {
         // Step 3: one letter when a digit, point or blank follows.
         const char after = card::at(formula, I + 1);
         const bool oneLetter = classifyChar(after) == kDigit || after == '.' || after == ' ';
@@ -117,8 +129,15 @@ void computeMolecularMass(Run& run) {
         if (row == 0) {
             writeBanner(run.files.report, 2);
             fortio::Items items{static_cast<int32_t>(I), static_cast<int32_t>(I + 1), symbol};
-            for (char c : formula) items.emplace_back(c);
+            for (int c = 1; c <= kFormulaColumns; ++c) items.emplace_back(card::at(formula, c));
             run.files.report.write(kIllegalSymbol, items);
+            // A generated formula longer than the card goes on in lines of the same width.
+            static const fortio::Format kFormulaGoesOn("(1X,67A1)");
+            for (int from = kFormulaColumns + 1; from <= length; from += kFormulaColumns) {
+                fortio::Items rest;
+                for (int c = from; c < from + kFormulaColumns && c <= length; ++c) rest.emplace_back(card::at(formula, c));
+                run.files.report.write(kFormulaGoesOn, rest);
+            }
             ++ds.errorCount;
             chem.molecularMass = 0;
             return;

@@ -42,6 +42,7 @@ struct Spine {
     std::string stepLabel = std::string(8, ' ');
     bool continueFlag = true;
     int32_t dataSetsStarted = 0;
+    bool readingDeck = false;  // the card deck reader is at work
 
     void label(const char* text) {
         stepLabel = text;
@@ -113,7 +114,8 @@ void evaluate(Spine& s) {
         ds.formulaFlags[1][1] != 'A')
         Empir(run);
     bool noCell = ds.crystalSystem == 'X';
-    if (ds.present('8') || ds.chem.empiricalFormulaInError != 0) {
+    // A generated formula too long for card 8 is no card, but the chemistry steps take it.
+    if (ds.present('8') || !ds.chem.generatedFormula.empty() || ds.chem.empiricalFormulaInError != 0) {
         s.label("MOL MASS");
         computeMolecularMass(run);
         s.progress();
@@ -233,7 +235,9 @@ int runDriver(Run& run) {
             ++s.dataSetsStarted;
             run.files.report.write(kDots);
             s.label("READ ...");
+            s.readingDeck = true;
             readDeck(run);
+            s.readingDeck = false;
             s.progress();
             if (run.ds.deckStatus == 0) {
                 status = kNotEvaluated;
@@ -251,6 +255,13 @@ int runDriver(Run& run) {
             }
         }
     } catch (const StopRun& stop) {
+        if (s.readingDeck) {
+            // The reader ends the run at a card it cannot go past; say that nothing is evaluated.
+            static const fortio::Format kStopped(
+                "(/,' ** ERROR  >==>',/,' RUN STOPPED while READING the DECK.  DATA SET NOT EVALUATED')");
+            run.files.report.write(kStopped);
+            run.console.write(kStopped);
+        }
         closeFiles(run);
         status = stop.status();
     }

@@ -103,8 +103,12 @@ struct DataSet {
     bool present(char type) const { return cardPresent[cardTypeIndex(type)]; }
     int32_t& count(char type) { return cardCount[cardTypeIndex(type)]; }
     int32_t count(char type) const { return cardCount[cardTypeIndex(type)]; }
-    // A card type produced by a step: present with count 1, so that the data-bank record has it.
-    void mark(char type) { present(type) = true; count(type) = 1; }
+    // A card type produced by a step: present, so that the data-bank record has it. A second
+    // card read from the deck (the refined cell's standard deviations) stays counted.
+    void mark(char type) {
+        present(type) = true;
+        if (count(type) < 1) count(type) = 1;
+    }
 
     // Stored card images, 80 columns each.
     std::string cellCardText = card::blank(), refinedCellCardText = card::blank();

@@ -224,10 +224,16 @@ After dispatch(Run& run, std::string& card, char type, int n) {
 
     switch (type) {
         case '1':
-            // A second cell card is counted only: the slot is the refined cell's.
+            // A second cell card is the refined cell of an earlier run: kept as it stands, not
+            // decoded, so that a run that does not refine again writes it back.
+            if (n == 2) ds.refinedCellCardText = card;
             break;
         case '2':
-            if (n == 2) break;
+            // The same for the standard deviations of the refined cell.
+            if (n == 2) {
+                ds.refinedEsdCardText = card;
+                break;
+            }
             ds.esdCardText = card;
             if (!decodeEsdCard(run, card)) illegalCharacter(run, type, card);
             break;
@@ -458,7 +464,7 @@ After processCard(Run& run, std::string card) {
     }
 
     // 10. Count.
-    const int maximum = maximumCards(type, ds.control.IWHO);
+    const int maximum = maximumCards(type, ds);
     const CountResult count = checkCount(run, t, type, maximum, card);
     if (count.result != 1) {
         writeBanner(report, 2);
@@ -492,10 +498,14 @@ After processCard(Run& run, std::string card) {
 
 }  // namespace
 
-int maximumCards(char type, int32_t IWHO) {
+int maximumCards(char type, const DataSet& ds) {
     switch (type) {
         case '1':
-        case '2': return IWHO == 1 ? 1 : 2;  // the second slot holds the refined card
+        case '2':
+            // The second slot holds the refined card. A QX entry has one cell, unless its cell
+            // card says that the cell was refined (column 54 "L"): then the deck carries the
+            // refined cell and its standard deviations as the data-bank writer wrote them.
+            return ds.control.IWHO == 1 && card::at(ds.cellCardText, 54) != 'L' ? 1 : 2;
         case '5':
         case '6':
         case '7':

@@ -28,7 +28,7 @@ struct CountResult {
 // cardCount and the continuation mark for an accepted card.
 CountResult checkCount(Run& run, int t, char type, int maximum, std::string_view card);
 
-// Largest number of cards of a type in a deck.
-int maximumCards(char type, int32_t IWHO);
+// Largest number of cards of a type in the deck being read.
+int maximumCards(char type, const DataSet& ds);
 
 }  // namespace telworn

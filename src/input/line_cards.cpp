@@ -153,6 +153,8 @@ void decodeLineCard(Run& run, std::string_view card, char kind, int cardNumber, 
         // 8, 9. Bragg angle and d-spacing.
         ConvertedValue c = convertObserved(kind, halfLambda, f.value);
         if (c.unknown) {
+            // The report says it too: it is where the reader's other findings are.
+            report.write(kUnknownKind);
             run.console.write(kUnknownKind);
             throw StopRun(1);
         }

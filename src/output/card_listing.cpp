@@ -106,7 +106,7 @@ void buildFinalSpaceGroupCard(DataSet& ds) {
     // A numerical run without an empirical formula has no densities and no mass to show. The
     // identifier, crystal system and type code (columns 70-80) are kept: the card must read back
     // as card 4.
-    if (!ds.present('8') && ds.control.IJOB != 1) {
+    if (!ds.present('8') && ds.chem.generatedFormula.empty() && ds.control.IJOB != 1) {
         std::string kept = image;
         image = card::image(kNoFormula.write({card::field(kept, 1, 26), card::field(kept, 61, 9)}).records.at(0));
         card::put(image, 70, 11, card::field(kept, 70, 11));

@@ -1,5 +1,6 @@
 #include "pattern/final_line_list.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -32,20 +33,22 @@ public:
             out().write(kHead2, {"2", "2", "2"});
         }
         int i = 1;
-        j_ = 1;
-        // Without observed lines every calculated line is listed by the first merge step.
+        // j is the calculated line the observed lines are compared with: their nearest one.
+        // Every calculated line is listed once, in order: on a line of its own, or beside the
+        // observed line it indexes. Without observed lines the first step lists them all.
         int n = L_.lineCount >= 1 ? p_.nearCalc[1] : cp_.calcCount + 1;
         bool sameJ = false;      // line i goes against the current j without the merge step
         bool afterBoth = false;  // ... and the line before it was printed beside its calculated line
         for (;;) {
-            if (!sameJ)
-                while (j_ <= cp_.calcCount && j_ < n) printCalc(j_++);
+            if (!sameJ) {
+                listThrough(n - 1);
+                j_ = n;
+            }
             if (i > L_.lineCount) break;
             const Kind kind = afterBoth ? printBeside(i) : process(i);
             if (i + 1 > L_.lineCount) break;
             if (p_.nearCalc[i + 1] != n) {
                 n = p_.nearCalc[i + 1];
-                ++j_;
                 sameJ = afterBoth = false;
             } else {
                 sameJ = true;
@@ -53,7 +56,7 @@ public:
             }
             ++i;
         }
-        for (++j_; j_ <= cp_.calcCount; ++j_) printCalc(j_);
+        listThrough(cp_.calcCount);
     }
 
 private:
@@ -70,12 +73,17 @@ private:
         return Q <= 0.0f ? kNoD : static_cast<float>(1.0 / std::sqrt(double(Q)));
     }
 
-    void printCalc(int j) {
+    // Lists the calculated lines up to `last` that are not listed yet, each on a line of its own.
+    void listThrough(int last) {
         static const fortio::Format kCalc("(' ',I3,F8.4,26X,3I4,9X,F9.3)");
-        if (!print_ || j < 1 || j > cp_.calcCount) return;
-        const CalcLine& c = cp_.line[j];
-        out().write(kCalc, {int32_t{j}, c.d, c.h, c.k, c.l, twoTheta(c.d)});
+        for (; listed_ < last && listed_ < cp_.calcCount; ++listed_) {
+            const int j = listed_ + 1;
+            const CalcLine& c = cp_.line[j];
+            if (print_) out().write(kCalc, {int32_t{j}, c.d, c.h, c.k, c.l, twoTheta(c.d)});
+        }
     }
+    // Line j printed beside an observed line is listed there.
+    void listedBeside() { listed_ = std::max(listed_, std::min(j_, cp_.calcCount)); }
 
     // The observed columns of a line: 2θo, 2θ(dcmp), their difference and the weight squared.
     fortio::Items tail(int i, float dcmp) const {
@@ -87,6 +95,7 @@ private:
 
     void printBoth(int i, float dcmp, const Triple& author) {
         static const fortio::Format kBoth("(' ',I3,2F8.4,A1,I3,A1,3I4,A1,3I4,A2,2F8.3,F7.3,F5.1)");
+        listedBeside();
         if (!print_) return;
         const Triple t = tripleJ();
         fortio::Items items{int32_t{j_}, dcmp, L_.dSpacing[i], L_.lineFlag[i], L_.intensity[i], L_.intensityFlag[i],
@@ -97,6 +106,7 @@ private:
 
     void printProgram(int i, float dcmp) {
         static const fortio::Format kProgram("(' ',I3,2F8.4,A1,I3,A1,12X,A1,3I4,A2,2F8.3,F7.3,F5.1)");
+        listedBeside();
         if (!print_) return;
         const Triple t = tripleJ();
         fortio::Items items{int32_t{j_}, dcmp, L_.dSpacing[i], L_.lineFlag[i], L_.intensity[i], L_.intensityFlag[i],
@@ -134,6 +144,8 @@ private:
         if (L_.dSpacing[i] < cp_.DMIN) {
             if (!beyondShown_) {
                 beyondShown_ = true;
+                // Every calculated line lies within the range: all of them come first.
+                listThrough(cp_.calcCount);
                 static const fortio::Format kBegin(
                     "('  **  Begin LISTING INPUT REFLECTIONS beyond HKL/D-GEN','RANGE  **')");
                 if (print_) out().write(kBegin);
@@ -150,7 +162,8 @@ private:
         }
         // 3.
         if (flag == '*' || flag == 'N') {
-            if (haveJ() && dcmp < dJ()) printCalc(j_++);
+            // The calculated line comes first when the punched triple's d is smaller; j stays.
+            if (haveJ() && dcmp < dJ()) listThrough(j_);
             printAuthor(i, dcmp, author, true);
             return Kind::other;
         }
@@ -173,12 +186,11 @@ private:
         }
         if (dcmp > dJ()) {
             printAuthor(i, dcmp, author, false);
-            const bool nextShares = i + 1 <= L_.lineCount &&
-                                    (L_.indexFlag[i + 1] == 'M' || L_.indexFlag[i + 1] == '+') &&
-                                    p_.nearCalc[i + 1] == p_.nearCalc[i];
-            if (!nextShares) printCalc(j_);
+            // Line j waits for the next observed line that shares it, which may list it beside.
+            const bool nextShares = i + 1 <= L_.lineCount && p_.nearCalc[i + 1] == p_.nearCalc[i];
+            if (!nextShares) listThrough(j_);
         } else {
-            printCalc(j_);
+            listThrough(j_);
             printAuthor(i, dcmp, author, false);
         }
         return Kind::other;
@@ -190,6 +202,7 @@ private:
     ObservedLine& L_;
     const CalcPattern& cp_;
     int j_ = 1;
+    int listed_ = 0;  // calculated lines 1..listed_ are listed
     bool print_ = false;
     bool beyondShown_ = false;
 };

@@ -99,10 +99,14 @@ void PATdrv(Run& run) {
     if (ds.IED1[2] != 'R' && c.IWHO >= 2 && ds.crystalSystem == 'R' && ds.cell.hexAxesRhombohedral == 0)
         ds.IEDG[3] = 'R';
     float cell[6];
+    // The working cell on the hexagonal axes of a cell punched on rhombohedral ones holds three
+    // times its formula units.
+    bool hexagonalOfRhombohedral = false;
     if (ds.IEDG[3] == 'R') {
         const TransformedCell& t = ds.cell.transformedCell;
         float tc[6] = {t.a, t.b, t.c, t.alphaDeg, t.betaDeg, t.gammaDeg};
         std::copy(tc, tc + 6, cell);
+        hexagonalOfRhombohedral = true;
         HKLtrf(run);
         ds.IED1[2] = 'R';
         card::put(ds.cellCardText, 53, 'R');
@@ -118,6 +122,7 @@ void PATdrv(Run& run) {
         const TransformedCell& t = ds.cell.transformedCell;
         float tc[6] = {t.a, t.b, t.c, t.alphaDeg, t.betaDeg, t.gammaDeg};
         std::copy(tc, tc + 6, cell);
+        hexagonalOfRhombohedral = true;
         ds.cell.hexAxesRhombohedral = 1;
         ds.spaceGroup.spaceGroupNumber = ds.spaceGroup.qxSpaceGroupNumber;
     } else {
@@ -234,7 +239,9 @@ void PATdrv(Run& run) {
     // 15. Refined cell cards of a data-bank run.
     if (refined && c.IJOB == 1) {
         const double V = w.volume;
-        const float Dx = V > 0 ? static_cast<float>(double(ds.formulaUnitsZ) * ds.chem.molecularMass * 10.0 / (V * 6.0221691)) : 0.0f;
+        // Z of the axes the volume is on.
+        const float Z = hexagonalOfRhombohedral ? ds.cell.transformedCell.Z : ds.formulaUnitsZ;
+        const float Dx = V > 0 ? static_cast<float>(double(Z) * ds.chem.molecularMass * 10.0 / (V * 6.0221691)) : 0.0f;
         const char system = card::at(ds.cellCardText, 79);
         auto deg = [](float minutes) { return static_cast<float>(minutes / 60.0); };
         static const fortio::Format kCellCard("(3F9.5,3F8.3,F9.2,F6.3,5X,A7,A1,'1')");

@@ -191,6 +191,87 @@ TEST(EmpiricalFormula, ContinuedOnASecondCard) {
     EXPECT_EQ(empiricalText(v.ds), "Ca H4 O6 S");
 }
 
+TEST(EmpiricalFormula, LongFormulaIsTakenWhole) {
+    // Counts with two decimals that overflow the 67 columns of card 8 are written as short as
+    // their values allow; when even that does not fit there is no card 8 (a warning says so).
+    // Either way the later steps take the whole formula: every element, the whole mass.
+    struct Case {
+        std::vector<std::string> regular;  // formula cards; all but the last continued
+        const char* oracle;                // the same formula for the independent parser
+        const char* card8;                 // nullptr: no card 8
+    };
+    const Case cases[] = {
+        // Reported: card 8 without Zn, mass 258.15.
+        {{"( Na K Ca Mg Fe Al Ti Mn Cr Zn )0.5 Si O3"},
+         "(NaKCaMgFeAlTiMnCrZn)0.5SiO3",
+         "Al0.5 Ca0.5 Cr0.5 Fe0.5 K0.5 Mg0.5 Mn0.5 Na0.5 O3 Si Ti0.5 Zn0.5"},
+        // Diopsides with minor elements as a natural crystal carries them, on two cards.
+        {{"( Ca0.90 Na0.08 K0.01 Mn0.01 ) ( Mg0.80 Fe0.10 Al0.05 Cr0.03", "Ti0.02 ) ( Si1.95 Al0.05 ) O6"},
+         "(Ca0.90Na0.08K0.01Mn0.01)(Mg0.80Fe0.10Al0.05Cr0.03Ti0.02)(Si1.95Al0.05)O6",
+         "Al0.1 Ca0.9 Cr0.03 Fe0.1 K0.01 Mg0.8 Mn0.01 Na0.08 O6 Si1.95 Ti0.02"},
+        {{"( Ca0.95 Na0.03 K0.01 Mn0.01 ) ( Mg0.90 Fe0.06 Al0.02 Cr0.01", "Ti0.01 ) ( Si1.98 Al0.02 ) O6"},
+         "(Ca0.95Na0.03K0.01Mn0.01)(Mg0.90Fe0.06Al0.02Cr0.01Ti0.01)(Si1.98Al0.02)O6",
+         nullptr},
+    };
+    std::vector<std::string> args{"formula"};
+    for (const Case& c : cases) args.emplace_back(c.oracle);
+    const std::vector<std::string> lines = testing::oracle(args);
+    ASSERT_EQ(lines.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.oracle);
+        std::vector<std::string> cards;
+        for (std::size_t k = 0; k < c.regular.size(); ++k)
+            cards.push_back(k + 1 < c.regular.size() ? formulaCard(c.regular[k], {{70, 'C'}}) : formulaCard(c.regular[k]));
+        TestRun t;
+        derive(t, cards, {2, ' '});
+        if (c.card8) {
+            ASSERT_TRUE(t.ds.present('8'));
+            EXPECT_EQ(empiricalText(t.ds), c.card8);
+            EXPECT_TRUE(t.report().empty());
+        } else {
+            EXPECT_FALSE(t.ds.present('8'));
+            EXPECT_EQ(findings(t.report()),
+                      std::vector<std::string>{"  EMPIRICAL FORMULA EXCEEDS 67 CHARACTERS, RECORD 8 NOT WRITTEN      Empir   "});
+            EXPECT_EQ(t.ds.warningCount, 1);
+        }
+        const std::size_t reportBefore = t.report().size();
+        computeMolecularMass(t.run);
+        EXPECT_EQ(t.report().size(), reportBefore);
+        const testing::OracleFormula expected = testing::parseOracleFormula(lines[i]);
+        // The element table's weights are of an older edition: 7.5E-4 relative at most.
+        EXPECT_NEAR(t.ds.chem.molecularMass, expected.mass, 7.5e-4 * expected.mass);
+        ASSERT_EQ(t.ds.chem.formulaSlotCount, static_cast<int>(expected.counts.size()));
+        double atoms = 0;
+        for (int s = 1; s <= t.ds.chem.formulaSlotCount; ++s) {
+            std::string symbol = t.ds.chem.formulaSymbols[s];
+            if (symbol[1] == ' ') symbol.pop_back();
+            ASSERT_EQ(expected.counts.count(symbol), 1u) << symbol;
+            EXPECT_NEAR(t.ds.chem.formulaCounts[s], expected.counts.at(symbol), 1e-5) << symbol;
+            atoms += expected.counts.at(symbol);
+        }
+        EXPECT_NEAR(t.ds.chem.atomCount, atoms, 1e-4);
+    }
+}
+
+TEST(MolecularMass, IllegalSymbolOfAGeneratedFormulaLongerThanACard) {
+    // "TR" is illegal in a ZAM run; the message shows the whole formula, a card's width a line.
+    TestRun t;
+    derive(t, {formulaCard("( Ca0.95 Na0.03 K0.01 Mn0.01 ) ( Mg0.90 Fe0.06 Al0.02 Cr0.01", {{70, 'C'}}),
+               formulaCard("Ti0.01 ) ( Si1.98 Al0.02 ) O6 TR0.01")},
+           {2, ' '});
+    ASSERT_FALSE(t.ds.present('8'));
+    computeMolecularMass(t.run);
+    const std::string& formula = t.ds.chem.generatedFormula;
+    ASSERT_GT(formula.size(), 67u);
+    const std::vector<std::string>& r = t.report();
+    ASSERT_GE(r.size(), 3u);
+    EXPECT_EQ(r[r.size() - 2], " " + formula.substr(0, 67));
+    EXPECT_EQ(r.back(), " " + formula.substr(67));
+    EXPECT_EQ(t.ds.chem.molecularMass, 0.0f);
+    EXPECT_EQ(t.ds.errorCount, 1);
+}
+
 TEST(EmpiricalFormula, ScaleCountsByPosition) {
     FormulaEntries e;
     e.used = 3;

@@ -114,6 +114,28 @@ TEST(RunEndToEnd, DeckWithoutEndCardIsNotEvaluatedAndSaysWhy) {
     EXPECT_NE(r.out.find("Job Completed"), std::string::npos);
 }
 
+TEST(RunEndToEnd, UnknownInputKindAtTheLineCardsIsNotEvaluatedAndSaysWhy) {
+    // Card F without a cut-off: the input kind "Z" is first needed by the line card.
+    const std::string control = controlCard(3, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    Workspace w(control);
+    w.dir.write("deck.dat", control + "\n" + card("", "TEST001", 'X', '1') + "\n" +
+                                card(std::string(29, ' ') + "Z", "TEST001", 'X', 'F') + "\n" +
+                                card(" 2.8200100", "TEST001", 'X', 'I') + "\n" + card("", "TEST001", 'X', 'K') + "\n");
+    CommandResult r = w.run("deck.dat");
+    EXPECT_EQ(r.status, 1);
+    const std::vector<std::string> why = {" iedf(3)  col 30 of CARDF  UNRECOGNIZED", "", " ** ERROR  >==>",
+                                          " RUN STOPPED while READING the DECK.  DATA SET NOT EVALUATED"};
+    std::vector<std::string> report = splitRecords(w.dir.read("TELWORN.OUT"));
+    ASSERT_GE(report.size(), why.size());
+    EXPECT_EQ(std::vector<std::string>(report.end() - 4, report.end()), why);
+    std::string shownWhy;
+    for (const std::string& l : why) shownWhy += shown(l) + "\n";
+    const std::size_t at = r.out.find(shownWhy);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    // Then only the line that closes every run.
+    EXPECT_EQ(r.out.substr(at + shownWhy.size()), "\n  $ $  DATA SET PROCESSED  $ $   Job Completed\n");
+}
+
 TEST(RunEndToEnd, DataFileNameAskedForWhenNotGiven) {
     Workspace w(controlCard(2, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1, 2, 0, 0));
     CommandResult r = w.run("", "deck.dat\n");

@@ -130,6 +130,22 @@ std::vector<DeckCase> deckCases() {
                      {cell, punch('1', {{1, "  5.64100"}}), end},
                      {kBlankLine, kErrorBanner, "  TOO MANY CARDS of Type 1  MAX =  1"},
                      0, 1, 1});
+    {
+        // A QX entry written back after a refinement: column 54 "L", the refined cell and its
+        // standard deviations as the second cards 1 and 2.
+        const std::string refinedCell = punch('1', {{1, "  5.64020"}, {54, "L"}, {69, "N"}});
+        cases.push_back({"RefinedCellCardsInQxRun",
+                         Control{.IJOB = 0, .IWHO = 1},
+                         {refinedCell, punch('1', {{1, "  5.64100"}}), punch('2', {{1, "  0.00010"}}),
+                          punch('2', {{1, "  0.00003"}}), end},
+                         {},
+                         0, 0, 1});
+        cases.push_back({"ThirdCellCardInQxRun",
+                         Control{.IJOB = 0, .IWHO = 1},
+                         {refinedCell, punch('1', {{1, "  5.64100"}}), punch('1', {{1, "  5.64200"}}), end},
+                         {kBlankLine, kErrorBanner, "  TOO MANY CARDS of Type 1  MAX =  2"},
+                         0, 1, 1});
+    }
     cases.push_back({"LineCardBeforeCardF",
                      numericalRun(),
                      {cell, punch('I', {{1, " 2.8200100"}}), punch('J'), end},
@@ -248,6 +264,28 @@ TEST(DeckReader, InheritedFrameIsWrittenIntoTheStoredCard) {
     EXPECT_EQ(card::field(t.ds.spaceGroupCardText, 72, 9), "STEST01C3");
     EXPECT_EQ(card::field(t.ds.endCardText, 72, 9), "STEST01CK");
     EXPECT_TRUE(t.ds.present('3'));
+}
+
+TEST(DeckReader, RefinedCellCardsAreKeptAsTheyStand) {
+    // In every kind of run the second cards 1 and 2 go to the slots of the refined cell, not
+    // decoded, so that a run that does not refine again still writes them back.
+    const std::string refinedCell = punch('1', {{1, "  5.64020"}, {54, "L"}, {69, "N"}});
+    const std::string second = punch('1', {{1, "  5.64100   5.64100   5.64100  90.000  90.000  90.000   179.51 2.164"}});
+    const std::string secondEsd = punch('2', {{1, "  0.00003"}});
+    for (const Control& control : {numericalRun(), zamDataBankRun(), qxDataBankRun()}) {
+        SCOPED_TRACE(control.IWHO);
+        TestRun t;
+        readCards(t, {refinedCell, second, punch('2', {{1, "  0.00010"}}), secondEsd, punch('K')}, control);
+        EXPECT_EQ(t.ds.count('1'), 2);
+        EXPECT_EQ(t.ds.count('2'), 2);
+        EXPECT_EQ(t.ds.refinedCellCardText, second);
+        EXPECT_EQ(t.ds.refinedEsdCardText, secondEsd);
+        EXPECT_FLOAT_EQ(t.ds.AI, 5.6402f);
+        EXPECT_FLOAT_EQ(t.ds.cellEsd[1], 0.0001f);
+        // The cell block marks card 2 produced; the refined card stays counted.
+        t.ds.mark('2');
+        EXPECT_EQ(t.ds.count('2'), 2);
+    }
 }
 
 TEST(DeckReader, RefusedCardsAreNotStoredOrCounted) {
@@ -474,7 +512,7 @@ TEST(DeckReader, ArbitraryDecksEndNormally) {
         }
         ASSERT_TRUE(t.ds.deckStatus >= 0 && t.ds.deckStatus <= 2) << deckNumber;
         for (int type = 1; type <= kCardTypes; ++type)
-            ASSERT_LE(t.ds.cardCount[type], maximumCards(cardTypeCodes[static_cast<std::size_t>(type - 1)], t.ds.control.IWHO))
+            ASSERT_LE(t.ds.cardCount[type], maximumCards(cardTypeCodes[static_cast<std::size_t>(type - 1)], t.ds))
                 << deckNumber << " type " << cardTypeCodes[static_cast<std::size_t>(type - 1)];
         ASSERT_LE(t.ds.lines.lineCount, MAXOBS);
         if (t.ds.deckStatus != 2) {

@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "fortio/format.hpp"
 #include "input/card.hpp"
 #include "support/test_support.hpp"
 
@@ -152,6 +156,150 @@ TEST(Examples, EachExampleGivesItsGoldenListingAndDeck) {
         }
 }
 
+// The cards of one type in a deck.
+std::vector<std::string> cardsOf(const std::vector<std::string>& deck, char type) {
+    std::vector<std::string> cards;
+    for (const std::string& c : deck)
+        if (!c.empty() && c.back() == type) cards.push_back(c);
+    return cards;
+}
+
+int occurrences(const std::vector<std::string>& report, const std::string& text) {
+    int n = 0;
+    for (const std::string& line : report)
+        if (line.find(text) != std::string::npos) ++n;
+    return n;
+}
+
+// --- Decks derived from the examples --------------------------------------------------------
+
+// A deck: its name and its records (the control card first).
+struct Deck {
+    std::string name;
+    std::vector<std::string> records;
+};
+
+Deck exampleDeck(const std::string& name) { return {name, splitRecords(readFile(kExamples / name))}; }
+
+// The first card of `type` after the control card, as an 80-column image.
+std::string& firstCard(Deck& deck, char type) {
+    for (std::size_t i = 1; i < deck.records.size(); ++i) {
+        deck.records[i] = card::image(deck.records[i]);
+        if (card::at(deck.records[i], 80) == type) return deck.records[i];
+    }
+    throw std::runtime_error(deck.name + ": no card " + type);
+}
+
+// Diopside with minor elements in the amounts a natural crystal carries (compositions made up for
+// the test, charge-balanced to within 0.02): a regular formula of two cards whose empirical
+// formula with two-decimal counts is longer than the 67 columns of card 8.
+Deck diopsideWithFormula(const std::string& name, const std::string& card1, const std::string& card2) {
+    Deck deck = exampleDeck("diopside.dat");
+    deck.name = name;
+    const std::ptrdiff_t at = &firstCard(deck, '7') - deck.records.data();
+    std::string& first = deck.records[static_cast<std::size_t>(at)];
+    std::string second = first;
+    card::put(first, 1, 71, card1);
+    card::put(first, 70, 'C');  // continued
+    card::put(first, 71, '1');
+    card::put(second, 1, 71, card2);
+    card::put(second, 71, '2');
+    deck.records.insert(deck.records.begin() + at + 1, second);
+    return deck;
+}
+// Card 8 shortened to "Al0.1 Ca0.9 ... Mg0.8 ...".
+Deck diopsideShortenedFormula() {
+    return diopsideWithFormula("diopside_shortened_formula", "( Ca0.90 Na0.08 K0.01 Mn0.01 ) ( Mg0.80 Fe0.10 Al0.05 Cr0.03",
+                               "Ti0.02 ) ( Si1.95 Al0.05 ) O6");
+}
+// Too long even so: no card 8.
+Deck diopsideLongFormula() {
+    return diopsideWithFormula("diopside_long_formula", "( Ca0.95 Na0.03 K0.01 Mn0.01 ) ( Mg0.90 Fe0.06 Al0.02 Cr0.01",
+                               "Ti0.01 ) ( Si1.98 Al0.02 ) O6");
+}
+
+// Decks for cases the examples do not show, made from them.
+std::vector<Deck> derivedDecks() {
+    std::vector<Deck> decks;
+    {
+        // The first line punched with a triple that Fm3m forbids, the third without indices.
+        Deck d = exampleDeck("halite.dat");
+        d.name = "halite_absent_triple";
+        std::string& lines = firstCard(d, 'I');
+        card::put(lines, 12, 9, "  2  1  0");
+        card::put(lines, 58, 9, "");
+        decks.push_back(d);
+    }
+    {
+        // Z punched with a trailing blank (the first pass moves it to column 25 and warns).
+        Deck d = exampleDeck("halite.dat");
+        d.name = "halite_z_trailing_blank";
+        card::put(firstCard(d, '3'), 20, 6, "   4  ");
+        decks.push_back(d);
+    }
+    decks.push_back(diopsideShortenedFormula());
+    decks.push_back(diopsideLongFormula());
+    return decks;
+}
+
+// The evaluation of a derived deck: its mass, density and Pearson atoms are those of the whole
+// formula (periodictable through tests/chem/chem_oracle.py), whether card 8 could hold it or not.
+TEST(Examples, LongGeneratedFormulaOfADiopside) {
+    struct Case {
+        Deck deck;
+        const char* oracle;  // the formula for the independent parser
+        const char* card8;   // columns 1-67 of card 8; nullptr: no card 8
+    };
+    const Case cases[] = {
+        {diopsideShortenedFormula(), "(Ca0.90Na0.08K0.01Mn0.01)(Mg0.80Fe0.10Al0.05Cr0.03Ti0.02)(Si1.95Al0.05)O6",
+         "Al0.1 Ca0.9 Cr0.03 Fe0.1 K0.01 Mg0.8 Mn0.01 Na0.08 O6 Si1.95 Ti0.02"},
+        {diopsideLongFormula(), "(Ca0.95Na0.03K0.01Mn0.01)(Mg0.90Fe0.06Al0.02Cr0.01Ti0.01)(Si1.98Al0.02)O6", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deck.name);
+        const Workspace w;
+        std::string text;
+        for (const std::string& r : c.deck.records) text += r + "\n";
+        const Evaluation ev = w.evaluate(c.deck.name + ".dat", text);
+        ASSERT_EQ(ev.status, 0) << ev.console;
+        const std::vector<std::string> card8 = cardsOf(ev.deck, '8');
+        const std::string warning = "  EMPIRICAL FORMULA EXCEEDS 67 CHARACTERS, RECORD 8 NOT WRITTEN      Empir   ";
+        if (c.card8) {
+            ASSERT_EQ(card8.size(), 1u);
+            std::string formula(card::field(card8[0], 1, 67));
+            formula.erase(formula.find_last_not_of(' ') + 1);
+            EXPECT_EQ(formula, c.card8);
+            EXPECT_EQ(occurrences(ev.report, warning), 0);
+        } else {
+            EXPECT_TRUE(card8.empty());
+            EXPECT_EQ(occurrences(ev.report, warning), 1);
+        }
+        // The diopside cell and Z of the deck.
+        const CommandResult r = runCommand("/usr/bin/python3 '" + std::string(TELWORN_SOURCE_DIR) +
+                                           "/tests/chem/chem_oracle.py' formula '" + c.oracle + "' && /usr/bin/python3 '" +
+                                           TELWORN_SOURCE_DIR + "/tests/chem/chem_oracle.py' density '" + c.oracle +
+                                           "' 4 9.746 8.899 5.251 90 105.63 90 2>&1");
+        ASSERT_EQ(r.status, 0) << r.out;
+        std::istringstream oracle(r.out);
+        double mass = 0, volume = 0, density = 0;
+        oracle >> mass;
+        std::string pair;
+        double atoms = 0;
+        while (oracle >> pair && pair.find('=') != std::string::npos) atoms += std::stod(pair.substr(pair.find('=') + 1));
+        volume = std::stod(pair);
+        oracle >> density;
+        ASSERT_GT(volume, 0.0);
+        const std::string card4 = cardsOf(ev.deck, '4').at(0);
+        // Atomic weights of an older edition: 7.5E-4 relative at most; the last printed digit.
+        EXPECT_NEAR(std::stod(std::string(card::field(card4, 51, 8))), mass, 7.5e-4 * mass + 0.006) << card4;
+        EXPECT_NEAR(std::stod(std::string(card::field(card4, 38, 6))), density, 7.5e-4 * density + 0.0006) << card4;
+        // Pearson code mC: the C-centred cell of Z = 4 formula units.
+        const std::string cardA = cardsOf(ev.deck, 'A').at(0);
+        EXPECT_EQ(card::field(cardA, 1, 2), "mC");
+        EXPECT_NEAR(std::stod(std::string(card::field(cardA, 3, 7))), 4 * atoms, 0.006) << cardA;
+    }
+}
+
 // --- Round trip ----------------------------------------------------------------------------
 
 // DATAFILE.OUT with the control card of the example in front is a deck. Evaluated again it gives
@@ -173,10 +321,12 @@ constexpr MayDiffer kMayDiffer[] = {
      "preliminary quality mark that the first pass completed, ...)"},
 };
 
-bool mayDiffer(char type, int column) {
-    for (const MayDiffer& m : kMayDiffer)
-        if (m.type == type && column >= m.first && column <= m.last) return true;
-    return false;
+// The entry of kMayDiffer that lets the column differ, -1 when none does.
+int mayDiffer(char type, int column) {
+    for (std::size_t m = 0; m < std::size(kMayDiffer); ++m)
+        if (kMayDiffer[m].type == type && column >= kMayDiffer[m].first && column <= kMayDiffer[m].last)
+            return static_cast<int>(m);
+    return -1;
 }
 
 // Messages of the card deck reader and the line cards that say a card could not be taken as it
@@ -191,71 +341,116 @@ constexpr const char* kCardErrors[] = {
     "is more than MAXOBS", "Col 30 of CARD F UNRECOGNIZED",
 };
 
-int occurrences(const std::vector<std::string>& report, const std::string& text) {
-    int n = 0;
-    for (const std::string& line : report)
-        if (line.find(text) != std::string::npos) ++n;
-    return n;
+// The control card with column 75 (IDOLSQ: discard the punched indices and refine the cell) set.
+std::string withRefinement(std::string controlCard, bool refine) {
+    controlCard.resize(80, ' ');
+    card::put(controlCard, 75, refine ? '1' : '0');
+    return controlCard;
+}
+
+std::string deckText(const std::string& controlCard, const std::vector<std::string>& cards) {
+    std::string text = controlCard + "\n";
+    for (const std::string& c : cards) text += c + "\n";
+    return text;
+}
+
+// The kind of run a control card asks for, as the round trip must cover them.
+std::string runKind(const std::string& controlCard) {
+    int32_t IJOB = 0, IWHO = 0;
+    static const fortio::Format kFields("(I5,10X,I5)");
+    EXPECT_TRUE(kFields.read(controlCard, {&IJOB, &IWHO}).ok) << controlCard;
+    const bool refine = card::at(controlCard, 75) == '1';
+    const std::string kind = IJOB != 1 ? "numerical" : IWHO == 1 ? "QX" : "ZAM";
+    return kind + (refine ? " with refinement" : " without refinement");
 }
 
 TEST(Examples, DataBankDeckReadsBackToItself) {
-    for (const std::string& deckName : exampleDecks()) {
-        SCOPED_TRACE(deckName);
-        const std::string original = readFile(kExamples / deckName);
-        const Workspace w;
-        const Evaluation first = w.evaluate(deckName, original);
-        ASSERT_LE(first.status, 1) << first.console;
-        if (first.status == 1) {
-            // A rejected deck is not evaluated and leaves no data-bank record to read back. (A
-            // failed file set-up ends with the same status and is a fault of the example.)
-            EXPECT_NE(occurrences(first.report, "  Remaining CARDS for problem are:"), 0)
-                << "not evaluated, not rejected:\n" << first.console;
-            EXPECT_TRUE(first.deck.empty());
-            continue;
-        }
-        ASSERT_FALSE(first.deck.empty());
-        // The deck is in card-type order (the index-line cards "+" and "*" after the line cards),
-        // every card after the cell cards without identifier and crystal system.
-        const std::string order = "123456789ABCDEFGHI+*JLK";
-        std::size_t last = 0;
-        for (std::size_t i = 0; i < first.deck.size(); ++i) {
-            const std::string& c = first.deck[i];
-            ASSERT_EQ(c.size(), 80u) << "card " << i + 1 << ": |" << c << "|";
-            const std::size_t at = order.find(c.back());
-            ASSERT_NE(at, std::string::npos) << "card " << i + 1 << ": |" << c << "|";
-            EXPECT_GE(at, last) << "card " << i + 1 << " out of order: |" << c << "|";
-            last = at;
-            if (c.back() != '1') {
-                EXPECT_EQ(card::field(c, 72, 8), "        ") << "card " << i + 1;
+    std::set<std::string> kinds;
+    std::vector<int> mayDifferUsed(std::size(kMayDiffer), 0);
+    std::vector<Deck> decks;
+    for (const std::string& name : exampleDecks()) decks.push_back(exampleDeck(name));
+    for (const Deck& d : derivedDecks()) decks.push_back(d);
+    for (const Deck& deck : decks)
+        for (const bool refine : {false, true}) {
+            SCOPED_TRACE(deck.name + (refine ? " refined" : ""));
+            const std::vector<std::string>& records = deck.records;
+            const std::string controlCard = withRefinement(records.at(0), refine);
+            const std::string original = deckText(controlCard, {records.begin() + 1, records.end()});
+            const Workspace w;
+            const Evaluation first = w.evaluate("DECK.DAT", original);
+            ASSERT_LE(first.status, 1) << first.console;
+            if (first.status == 1) {
+                // A rejected deck is not evaluated and leaves no data-bank record to read back.
+                // (A failed file set-up ends with the same status and is a fault of the example.)
+                EXPECT_NE(occurrences(first.report, "  Remaining CARDS for problem are:"), 0)
+                    << "not evaluated, not rejected:\n" << first.console;
+                EXPECT_TRUE(first.deck.empty());
+                continue;
             }
-        }
-        EXPECT_EQ(first.deck.back().back(), 'K');
-        const std::string controlCard = splitRecords(original).at(0);
-        std::string again = controlCard + "\n";
-        for (const std::string& card : first.deck) again += card + "\n";
-        const Evaluation second = w.evaluate("ROUNDTRIP.DAT", again);
-        ASSERT_EQ(second.status, 0) << second.console;
+            kinds.insert(runKind(controlCard));
+            ASSERT_FALSE(first.deck.empty());
+            // The deck is in card-type order (the index-line cards "+" and "*" after the line
+            // cards), every card after the cell cards without identifier and crystal system.
+            const std::string order = "123456789ABCDEFGHI+*JLK";
+            std::size_t last = 0;
+            for (std::size_t i = 0; i < first.deck.size(); ++i) {
+                const std::string& c = first.deck[i];
+                ASSERT_EQ(c.size(), 80u) << "card " << i + 1 << ": |" << c << "|";
+                const std::size_t at = order.find(c.back());
+                ASSERT_NE(at, std::string::npos) << "card " << i + 1 << ": |" << c << "|";
+                EXPECT_GE(at, last) << "card " << i + 1 << " out of order: |" << c << "|";
+                last = at;
+                if (c.back() != '1') {
+                    EXPECT_EQ(card::field(c, 72, 8), "        ") << "card " << i + 1;
+                }
+            }
+            EXPECT_EQ(first.deck.back().back(), 'K');
+            const Evaluation second = w.evaluate("ROUNDTRIP.DAT", deckText(controlCard, first.deck));
+            ASSERT_EQ(second.status, 0) << second.console;
 
-        for (const char* text : kCardErrors)
-            EXPECT_EQ(occurrences(second.report, text), 0) << "card error on reading back: " << text;
-        EXPECT_LE(occurrences(second.report, "INVALID EDITORIAL FLAG"),
-                  occurrences(first.report, "INVALID EDITORIAL FLAG"));
+            for (const char* text : kCardErrors)
+                EXPECT_EQ(occurrences(second.report, text), 0) << "card error on reading back: " << text;
+            EXPECT_LE(occurrences(second.report, "INVALID EDITORIAL FLAG"),
+                      occurrences(first.report, "INVALID EDITORIAL FLAG"));
 
-        ASSERT_EQ(second.deck.size(), first.deck.size());
-        for (std::size_t i = 0; i < first.deck.size(); ++i) {
-            const std::string& a = first.deck[i];
-            const std::string& b = second.deck[i];
-            ASSERT_EQ(a.size(), 80u) << "card " << i + 1 << ": |" << a << "|";
-            ASSERT_EQ(b.size(), 80u) << "card " << i + 1 << ": |" << b << "|";
-            const char type = a.back();
-            for (int column = 1; column <= 80; ++column)
-                if (card::at(a, column) != card::at(b, column) && !mayDiffer(type, column)) {
+            ASSERT_EQ(second.deck.size(), first.deck.size());
+            for (std::size_t i = 0; i < first.deck.size(); ++i) {
+                const std::string& a = first.deck[i];
+                const std::string& b = second.deck[i];
+                ASSERT_EQ(a.size(), 80u) << "card " << i + 1 << ": |" << a << "|";
+                ASSERT_EQ(b.size(), 80u) << "card " << i + 1 << ": |" << b << "|";
+                const char type = a.back();
+                for (int column = 1; column <= 80; ++column) {
+                    if (card::at(a, column) == card::at(b, column)) continue;
+                    const int m = mayDiffer(type, column);
+                    if (m >= 0) {
+                        ++mayDifferUsed[static_cast<std::size_t>(m)];
+                        continue;
+                    }
                     ADD_FAILURE() << "card " << i + 1 << " (type " << type << ") column " << column
                                   << "\n  first:  |" << a << "|\n  second: |" << b << "|";
                     break;
                 }
+            }
+
+            // The refined cell of a data-bank run and its standard deviations stay in the deck
+            // also when a numerical run, which writes no refined cell of its own, reads it.
+            if (cardsOf(first.deck, '1').size() == 2) {
+                std::string numerical = controlCard;
+                card::put(numerical, 1, 5, "    3");
+                const Evaluation third = w.evaluate("NUMERICAL.DAT", deckText(numerical, first.deck));
+                ASSERT_EQ(third.status, 0) << third.console;
+                EXPECT_EQ(cardsOf(third.deck, '1'), cardsOf(first.deck, '1'));
+                EXPECT_EQ(cardsOf(third.deck, '2'), cardsOf(first.deck, '2'));
+            }
         }
-    }
+    // Every kind of run is among the examples, and every column allowed to differ does.
+    for (const char* kind : {"ZAM", "QX", "numerical"})
+        for (const char* refinement : {" with refinement", " without refinement"})
+            EXPECT_EQ(kinds.count(std::string(kind) + refinement), 1u) << kind << refinement;
+    for (std::size_t m = 0; m < std::size(kMayDiffer); ++m)
+        EXPECT_GT(mayDifferUsed[m], 0) << "no deck needs card " << kMayDiffer[m].type << " columns "
+                                       << kMayDiffer[m].first << "-" << kMayDiffer[m].last << " to differ";
 }
 
 }  // namespace

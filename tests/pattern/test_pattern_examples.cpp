@@ -6,7 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -97,22 +97,23 @@ struct Evaluation {
     int status = -1;
 };
 
-// Runs the program on the example deck, with input indices discarded and the cell refined when
-// `refine` is set (control card column 75), after `edit` has changed the deck's records.
-Evaluation evaluate(const std::string& deckName, bool refine,
-                    const std::function<void(std::vector<std::string>&)>& edit = {}) {
+std::vector<std::string> exampleRecords(const std::string& deckName) {
+    return testing::splitRecords(readFile(kSource / "examples" / deckName));
+}
+
+// Runs the program on the data file `input` (control card and deck), with input indices
+// discarded and the cell refined when `refine` is set (control card column 75).
+Evaluation evaluate(const std::string& deckName, std::vector<std::string> input, bool refine) {
     testing::TempDir dir;
     const fs::path run = fs::path(dir.path) / "run", data = fs::path(dir.path) / "data";
     fs::create_directories(run);
     fs::create_directories(data);
     for (const auto& e : fs::directory_iterator(kSource / "data")) fs::copy_file(e.path(), data / e.path().filename());
     fs::copy_file(kSource / "examples" / "TELWORNF.VLD", run / "TELWORNF.VLD");
-    std::vector<std::string> input = testing::splitRecords(readFile(kSource / "examples" / deckName));
     if (refine) {
         input[0].resize(75, ' ');
         input[0][74] = '1';
     }
-    if (edit) edit(input);
     std::string text;
     for (const std::string& r : input) text += r + "\n";
     std::ofstream(run / deckName) << text;
@@ -124,6 +125,10 @@ Evaluation evaluate(const std::string& deckName, bool refine,
     ev.deck = testing::splitRecords(readFile(run / "DATAFILE.OUT"));
     ev.input = input;
     return ev;
+}
+
+Evaluation evaluate(const std::string& deckName, bool refine) {
+    return evaluate(deckName, exampleRecords(deckName), refine);
 }
 
 struct Example {
@@ -191,12 +196,51 @@ void checkIndexed(const Example& ex, const Evaluation& ev, bool sameTriples) {
     }
 }
 
+// The final line list of a report: every calculated line is listed once, on a row of its own
+// or beside the observed lines it indexes (never on a row of its own after that), and the rows
+// follow the calculated lines in order.
+void checkFinalList(const std::vector<std::string>& report) {
+    std::map<int, bool> alone, beside;
+    int lastJ = 0, rows = 0;
+    bool inList = false;
+    for (const std::string& r : report) {
+        if (r.rfind("   N  D calc  D obs", 0) == 0) {
+            inList = true;
+            continue;
+        }
+        if (!inList) continue;
+        if (r.find_first_not_of(' ') == std::string::npos) break;
+        // Rows that name no calculated line: an observed line with only its own indices, the
+        // range line, an observed line beyond the range.
+        const std::string j(card::field(r, 2, 3));
+        if (j == "***" || j == "???" || r.find("Begin LISTING") != std::string::npos ||
+            card::field(r, 7, 6) == "******")
+            continue;
+        const int n = std::stoi(j);
+        ++rows;
+        SCOPED_TRACE(r);
+        EXPECT_GE(n, lastJ) << "out of order";
+        lastJ = n;
+        // A calculated line alone has no observed d in columns 13-20.
+        if (card::field(r, 13, 8) == "        ") {
+            EXPECT_FALSE(alone[n]) << "listed twice";
+            EXPECT_FALSE(beside[n]) << "listed alone after it was listed beside an observed line";
+            alone[n] = true;
+        } else {
+            beside[n] = true;
+        }
+    }
+    ASSERT_GT(rows, 0) << "no final line list";
+    for (int n = 1; n <= lastJ; ++n) EXPECT_TRUE(alone[n] || beside[n]) << "calculated line " << n << " not listed";
+}
+
 TEST(PatternExamples, EveryLineIndexedWithItsOwnIndices) {
     for (const Example& ex : kExamples) {
         SCOPED_TRACE(ex.deck);
         const Evaluation ev = evaluate(ex.deck, false);
         ASSERT_EQ(ev.status, 0);
         checkIndexed(ex, ev, true);
+        checkFinalList(ev.report);
         if (std::string(ex.deck) == "calcite.dat") {
             // Indices punched on rhombohedral axes are rewritten on hexagonal axes, h, k, l >= 0.
             int transformed = 0;
@@ -268,7 +312,69 @@ TEST(PatternExamples, IndexingAfreshAndRefiningReturnsThePunchedCell) {
             for (const std::string& c : ev.deck) cellCards += card::at(card::image(c), 80) == '1';
             EXPECT_EQ(cellCards, 2);
             EXPECT_EQ(card::at(findCard(ev.deck, '1'), 54), 'L');
+            // The density of the refined cell (columns 61-66) is the density of the substance,
+            // the authors' X-ray density of card 3 (columns 38-43, computed from the structure):
+            // calcite, refined on hexagonal axes, had its rhombohedral Z and came out a third.
+            std::string refined;
+            for (const std::string& c : ev.deck)
+                if (card::at(card::image(c), 80) == '1') refined = card::image(c);
+            const double authors = numberAt(findCard(inputCards, '3'), 38, 6);
+            ASSERT_GT(authors, 0.0);
+            // The refined cell lies within its esds of the punched one; the atomic weights are
+            // of an older edition (7.5E-4 relative at most); the last printed digit.
+            EXPECT_NEAR(numberAt(refined, 61, 6), authors, 1.0e-3 * authors + 0.0015) << refined;
         }
+    }
+}
+
+TEST(PatternExamples, AnAbsentPunchedTripleLeavesTheMergeInStep) {
+    // The first line punched with a triple that the space group forbids and whose d is smaller
+    // than that of the line's nearest calculated line; a later field of the same card with its
+    // indices blanked. The blanked line takes back its own indices with "C", every other line
+    // keeps its own: the calculated lines and the observed ones stay in step.
+    struct Edit {
+        Example ex;
+        const char* absent;  // columns 12-20 of the first field
+        int blanked;         // field 2 or 3 of the first line card
+    };
+    const Edit edits[] = {
+        // Reported on halite: 1.9941 took 3 1 1 from the line after its own, 1.7006 lost 3 1 1.
+        {{"halite.dat", 'C'}, "  2  1  0", 3},
+        {{"corundum.dat", 'R'}, "  0  0  9", 2},
+        {{"zircon.dat", 'T'}, "  2  1  0", 2},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.ex.deck);
+        const std::vector<std::string> original = exampleRecords(e.ex.deck);
+        std::vector<std::string> input = original;
+        std::size_t first = 1;
+        while (first < input.size() && card::at(card::image(input[first]), 80) != 'I') ++first;
+        ASSERT_LT(first, input.size());
+        std::string lineCard = card::image(input[first]);
+        card::put(lineCard, 12, 9, e.absent);
+        card::put(lineCard, 23 * (e.blanked - 1) + 12, 9, "");
+        input[first] = lineCard;
+
+        const Evaluation ev = evaluate(e.ex.deck, input, false);
+        ASSERT_EQ(ev.status, 0);
+        const std::vector<Line> punched = lineFields({original.begin() + 1, original.end()});
+        const std::vector<Line> final = lineFields(ev.deck);
+        ASSERT_EQ(final.size(), punched.size());
+        TestRun eq;
+        testing::setSystem(eq.run, e.ex.system, e.ex.system == 'R' ? 1 : 0);
+        for (std::size_t n = 0; n < final.size(); ++n) {
+            const Line& f = final[n];
+            const Line& p = punched[n];
+            SCOPED_TRACE("line " + std::to_string(n + 1) + " d " + std::to_string(p.d));
+            if (n == 0) {
+                EXPECT_EQ(f.flag, 'N');
+                continue;
+            }
+            EXPECT_EQ(f.flag, n + 1 == static_cast<std::size_t>(e.blanked) ? 'C' : p.flag);
+            EXPECT_EQ(tstHKL(eq.run, eq.ds.spaceGroup.ITYP, {f.h, f.k, f.l}, {p.h, p.k, p.l}), 0)
+                << "(" << f.h << " " << f.k << " " << f.l << ") for (" << p.h << " " << p.k << " " << p.l << ")";
+        }
+        checkFinalList(ev.report);
     }
 }
 
@@ -322,14 +428,14 @@ TEST(PatternExamples, CenteringCountsOfCellsWithoutSpaceGroup) {
     };
     for (const Case& c : {Case{"corundum.dat", 'H', "POSSIBLY R"}, Case{"zircon.dat", 'T', "POSSIBLY I"}}) {
         SCOPED_TRACE(c.deck);
-        const Evaluation ev = evaluate(c.deck, false, [&](std::vector<std::string>& input) {
-            for (std::size_t i = 1; i < input.size(); ++i) {
-                std::string& r = input[i];
-                r.resize(80, ' ');
-                if (r[78] != ' ') r[78] = c.system;
-                if (r[79] == '3') r.replace(0, 8, 8, ' ');
-            }
-        });
+        std::vector<std::string> input = exampleRecords(c.deck);
+        for (std::size_t i = 1; i < input.size(); ++i) {
+            std::string& r = input[i];
+            r.resize(80, ' ');
+            if (r[78] != ' ') r[78] = c.system;
+            if (r[79] == '3') r.replace(0, 8, 8, ' ');
+        }
+        const Evaluation ev = evaluate(c.deck, input, false);
         ASSERT_EQ(ev.status, 0);
         const CenteringCounts want = countCentering(lineFields(ev.deck));
         ASSERT_GT(want.used, 5);
