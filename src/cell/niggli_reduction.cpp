@@ -18,10 +18,9 @@ constexpr double kDegreesPerRadian = 57.29578;
 constexpr double kRightAngleTolDeg = 1.0e-4;
 // Tolerance of the Niggli conditions, used both relative and absolute (square angstroms).
 constexpr double kNiggliTol = 5.0e-4;
-// The cosine tolerance of NORM once the main conditions have been tested.
-constexpr float kCosineTolAfterMain = kCosineZeroTol;
 // Type-2 repairs c' = a + b + c in one reduction.
 constexpr int kMaxTypeTwoRepairs = 2;
+
 // Metric term (i, j) of the form: 1 a, 2 b, 3 c; (1,1) A, (2,2) B, (3,3) C, (2,3) D, (1,3) E, (1,2) F.
 double& term(ReducedForm& f, int i, int j) {
     if (i > j) std::swap(i, j);
@@ -160,9 +159,9 @@ void REDUCE(Run& run) {
     f.type = 0;
 
     // 2. Pair reduction. A round that reduces a pair shortens one of its edges, so the sum of the
-    // squares falls with every round; a cell needs as many rounds as it needs (a long edge
-    // against two nearly parallel short ones takes one round for each length of their
-    // difference along it). Only rounding stops the fall: a round after which the sum has not
+    // squares falls with every round, and the rounds go on while it falls: a long edge over two
+    // nearly parallel short ones takes one round for each length of their difference along it,
+    // thousands of rounds. Only rounding can stop the fall: a round after which the sum has not
     // fallen is taken back and ends the stage, which fails when a pair is still unreduced.
     double squares = f.A + f.B + f.C;
     for (;;) {
@@ -295,7 +294,7 @@ void NIGGLI(Run& run) {
         bool hold = A <= B + t && B <= C + t && 2.0 * aD <= B + t && 2.0 * aE <= A + t && 2.0 * aF <= A + t;
         if (f.type != 1) hold = hold && A + B + t >= 2.0 * (aD + aE + aF);
         rc.mainConditionsTested = 1;
-        rc.cosineTolerance = kCosineTolAfterMain;
+        rc.cosineTolerance = kCosineZeroTol;
         if (!hold) run.error(38, "NIGGLI");
         return;
     }

@@ -171,6 +171,17 @@ TEST(REDUCE, LongPeriodPolytype) {
     EXPECT_NEAR(r.gamma, 60.0f, 0.01);
 }
 
+TEST(REDUCE, RoundingThatStopsThePairReductionIsError41) {
+    // Edges of 1E8 and 1 A: the terms of the centred cell's primitive cell cancel beyond the
+    // precision held, the pair rounds stop shortening the edges with a pair still unreduced, and
+    // the reduction ends there with error 41.
+    TestRun t;
+    reduce(t, 'A', {"99999999.", "1.0", "99999999.", "30.0", "150.0", "170.0"}, kIToPrimitive);
+    EXPECT_NE(t.reportText().find("PROGRAM FAILS at end of SUBROUTINE REDUC"), std::string::npos) << t.reportText();
+    EXPECT_EQ(t.ds.errorCount, 1) << t.reportText();
+    EXPECT_EQ(t.ds.cell.reducedForm.type, 0);  // ended in the pair reduction, before the typing
+}
+
 TEST(REDUCE, GarbageCellEndsWithItsErrors) {
     // A cell that is no cell (not a number) is reported, never looped on.
     TestRun t;
