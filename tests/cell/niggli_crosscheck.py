@@ -61,8 +61,8 @@ FORM_REL_TOL = 5.0e-4      # equalities of the reduced form, relative
 COSINE_ZERO_TOL = 1.0e-5   # a cross term whose cosine is within it counts as zero
 ABS_TOL_A2 = 5.0e-4        # square angstroms, the absolute tolerance of the special conditions
 COORD_TOL = 1.0e-4         # fractional coordinates of a lattice vector (thirds are 0.33333)
-# Iterations the oracles may take on an extreme cell: far above the 14331 that gemmi needs for
-# the worst one drawn.
+# Iterations the oracles may take on an extreme cell: far above the 10^5 that gemmi needs for
+# the worst one drawn (their own default limits are 100 and 1000).
 ORACLE_ITERATIONS = 10 ** 7
 # Texts of the reduction's failures in the report.
 FAILURE_TEXTS = ("PROGRAM FAILS at end of SUBROUTINE REDUC", "FAILED MAIN CONDITIONS for REDUCTION",
@@ -356,11 +356,6 @@ def primitive_niggli(cell, group):
     return primitive.change_basis(to_niggli), (to_primitive, to_niggli)
 
 
-def primitive_cell(cell, group):
-    cs = crystal.symmetry(unit_cell=cell, space_group=group)
-    return cs.change_basis(cs.change_of_basis_op_to_primitive_setting()).unit_cell()
-
-
 def gemmi_niggli(primitive):
     """gemmi's Niggli cell of a primitive cell, and the iterations it took."""
     g = gemmi.GruberVector(gemmi.UnitCell(*primitive.parameters()), None)
@@ -382,12 +377,12 @@ def lattice_of(case, completed, letter):
     cell = uctbx.unit_cell(completed)
     group = centring_group(case, completed, letter)
     started = time.perf_counter()
-    niggli, _ = primitive_niggli(cell, group)
+    niggli, (to_primitive, _) = primitive_niggli(cell, group)
     case.oracle_seconds = {"cctbx": time.perf_counter() - started}
     candidates = [niggli.parameters()]
     if case.extreme:
         started = time.perf_counter()
-        g, case.gemmi_iterations = gemmi_niggli(primitive_cell(cell, group))
+        g, case.gemmi_iterations = gemmi_niggli(cell.change_basis(to_primitive))
         case.oracle_seconds["gemmi"] = time.perf_counter() - started
         candidates.append(g)
     if case.ideal is not None:
