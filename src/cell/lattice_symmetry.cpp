@@ -6,6 +6,7 @@
 
 #include "cell/cell_checks.hpp"
 #include "cell/matrix3.hpp"
+#include "cell/niggli_reduction.hpp"
 #include "run/diagnostics.hpp"
 #include "input/card.hpp"
 
@@ -29,8 +30,6 @@ constexpr float kRightAngleWindowDeg = 0.05f;
 constexpr float kObtuseLimitDeg = 89.99f;
 // The conventional cell reproduces the QX cell within 0.004 / 4 of each QX value.
 constexpr double kCompareTol = 0.004 / 4.0;
-// The anorthic setting rule: D above this counts as positive.
-constexpr double kAnorthicDTolA2 = 1.0e-4;
 
 // Lattice character table: number, Bravais lattice, conventional matrix rows (in terms of the
 // reduced axes). The conditions of each character are in `characterHolds`.
@@ -226,10 +225,11 @@ void SYMCHK(Run& run, LatticeSymmetry& sym, const LatticeForm& f) {
     }
 }
 
-// Lattice character, conventional matrix and the two lattice symbols. `terms` are D, E, F of the
-// recorded reduced cell as the sign type reads them, `axisSigns` the signs of the reduced axes
-// that made them alike.
-void SYMlat(Run& run, LatticeSymmetry& sym, const float working[6], const float terms[3], const int axisSigns[3]) {
+// Lattice character, conventional matrix and the two lattice symbols. `recorded` are D, E, F of
+// the recorded reduced cell, `terms` the same as the sign type reads them (right angles of the
+// working cell zero), `axisSigns` the signs of the reduced axes that made them alike.
+void SYMlat(Run& run, LatticeSymmetry& sym, const float working[6], const float recorded[3], const float terms[3],
+            const int axisSigns[3]) {
     DataSet& ds = run.ds;
     // 1. The reduced form of the working cell; its right angles are exact.
     auto cosine = [](float deg) { return deg == 90.0f ? 0.0 : cosDeg(deg); };
@@ -242,7 +242,7 @@ void SYMlat(Run& run, LatticeSymmetry& sym, const float working[6], const float 
     f.E = a * c * cosine(working[4]);
     f.F = a * b * cosine(working[5]);
     // 2-3. The character and its table entry.
-    sym.latticeCharacter = SYMtst(run, f, terms, working);
+    sym.latticeCharacter = SYMtst(run, f, recorded, terms, working);
     const LatticeCharacterEntry& e = latticeCharacterEntry(sym.latticeCharacter);
     // The rows are taken on the sign-changed axes; an anorthic cell is the reduced cell itself,
     // which the anorthic setting rule turns by the recorded signs.
@@ -275,13 +275,18 @@ void conventionalCellOf(LatticeSymmetry& sym, const Metric& g) {
 }
 
 // Setting rules: the conventional axes in the conventions of the QX setting. True when the
-// matrix was changed.
-bool applySettingRule(LatticeSymmetry& sym, double recordedD) {
+// matrix was changed. `recordedD` and `edgesBC` give the cosine of alpha of the recorded cell.
+bool applySettingRule(LatticeSymmetry& sym, double recordedD, double edgesBC) {
     const int n = sym.latticeCharacter;
     Matrix3& m = sym.conventionalMatrix;
     const float a = sym.conventionalCell[0], b = sym.conventionalCell[1], c = sym.conventionalCell[2];
     if (n == 31 || n == 44) {
-        m = recordedD > kAnorthicDTolA2 ? withRows(m, -1, -1, 1, 2, 3, 1) : withRows(m, 1, 1, 1, 2, 3, 1);
+        // D is positive as the reduction types the cell: its cosine above the reduction's zero.
+        // The QX setting of an anorthic cell is its reduced cell turned by that type, and an
+        // absolute bound on D (1.0E-4 square angstroms) chose the other axes for a right angle
+        // that the reduction counted as zero (89.9995 degrees between edges of 6 and 7 A).
+        const bool positive = recordedD / edgesBC > kCosineZeroTol;
+        m = positive ? withRows(m, -1, -1, 1, 2, 3, 1) : withRows(m, 1, 1, 1, 2, 3, 1);
         return true;
     }
     if (isOneOf(n, {10, 14, 17, 20, 25, 27, 28, 29, 30, 33, 34, 35, 37, 39, 41, 43})) {
@@ -375,24 +380,25 @@ void normaliseRightAngles(float working[6], float terms[3], int axisSigns[3]) {
 
 }  // namespace
 
-int32_t SYMtst(Run& run, const LatticeForm& f, const float recordedDEF[3], const float working[6]) {
+int32_t SYMtst(Run& run, const LatticeForm& f, const float recordedDEF[3], const float typeDEF[3],
+               const float working[6]) {
     // 2. Equal edges.
     const bool aEqualsC = std::fabs(f.A - f.C) < kRelTol * f.C;
     const bool aEqualsB = std::fabs(f.A - f.B) < kRelTol * f.B;
     const bool bEqualsC = std::fabs(f.B - f.C) < kRelTol * f.C;
 
-    // 3. Sign type from the recorded cross terms.
-    const float D = recordedDEF[0], E = recordedDEF[1], F = recordedDEF[2];
-    const float t = static_cast<float>(kRelTol);
-    bool typeI;
-    if (D < t && E < t && F <= t) {
-        typeI = false;
-    } else if (D > t && E > t && F >= t) {
-        typeI = true;
-    } else {
+    // 3. Sign type. Mixed signs of the recorded cross terms are reported; the type is read from
+    // the terms with the right angles of the working cell counted as zero, and only when those
+    // are mixed as well from the working angles.
+    auto signs = [](const float def[3]) {
+        const float D = def[0], E = def[1], F = def[2];
+        const float t = static_cast<float>(kRelTol);
+        return D < t && E < t && F <= t ? 2 : D > t && E > t && F >= t ? 1 : 0;  // 0 mixed
+    };
+    if (signs(recordedDEF) == 0) run.warning(28, kSYMtst);
+    bool typeI = signs(typeDEF) == 1;
+    if (signs(typeDEF) == 0)
         typeI = !(working[3] >= kObtuseLimitDeg && working[4] >= kObtuseLimitDeg && working[5] >= kObtuseLimitDeg);
-        run.warning(28, kSYMtst);
-    }
 
     // 4-5. From the starting group on, the first character whose conditions hold.
     int group = aEqualsC ? kAllEqual : aEqualsB ? kAEqualsB : bEqualsC ? kBEqualsC : kGeneral;
@@ -427,13 +433,14 @@ void SYM(Run& run) {
     // other terms are not positive (two reduced axes change sign, an acute angle becomes obtuse).
     // Without this a cell of right angles within the window but just below 90 degrees would be
     // tested as acute: 5, 6, 7 with angles of 89.98 degrees anorthic, where 90.02 is "OP".
+    const float recorded[3] = {rec.D, rec.E, rec.F};
     float terms[3] = {rec.D, rec.E, rec.F};
     int axisSigns[3] = {1, 1, 1};
     normaliseRightAngles(working, terms, axisSigns);
 
     // 3. Character, matrix, lattices.
     sym.latticeCharacter = 0;
-    SYMlat(run, sym, working, terms, axisSigns);
+    SYMlat(run, sym, working, recorded, terms, axisSigns);
 
     // 4. D from the recorded angles, for the anorthic setting rule.
     const double recordedD = static_cast<double>(rec.b) * rec.c * cosDeg(rec.alpha);
@@ -441,7 +448,7 @@ void SYM(Run& run) {
     // 5-6. The conventional cell, and once more (at most) after a setting rule turned its axes.
     const Metric g(rec);
     conventionalCellOf(sym, g);
-    if (applySettingRule(sym, recordedD)) conventionalCellOf(sym, g);
+    if (applySettingRule(sym, recordedD, static_cast<double>(rec.b) * rec.c)) conventionalCellOf(sym, g);
 
     if (sym.reducedLattice != sym.qxLattice) {
         // 7. The metric implies another lattice than the data set declares.

@@ -19,8 +19,10 @@ struct LatticeForm {
 };
 
 // Lattice character 1..44 of `form` (from the working reduced cell), with the sign type taken
-// from D, E, F of the recorded reduced cell and the working cell for the edges and angles.
-// Reports warning 28 when the signs are mixed.
-int32_t SYMtst(Run& run, const LatticeForm& form, const float recordedDEF[3], const float workingCell[6]);
+// from `typeDEF` (D, E, F of the recorded reduced cell with the right angles of the working cell
+// as zero) and the working cell for the edges and angles. Reports warning 28 when the signs of
+// `recordedDEF`, the recorded D, E, F, are mixed.
+int32_t SYMtst(Run& run, const LatticeForm& form, const float recordedDEF[3], const float typeDEF[3],
+               const float workingCell[6]);
 
 }  // namespace telworn

@@ -7,8 +7,10 @@
 //                               results of each end with a line "end")
 //
 // SYSTEM is the crystal-system code (A M O T H R C), SYMBOL the space-group symbol or just its
-// lattice letter; "-" stands for a field left blank. Parameters are punched as given.
+// lattice letter; "-" stands for a field left blank. Parameters are punched as given. The line
+// "seconds" gives the time the cell steps took.
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -99,7 +101,8 @@ int probe(const std::vector<std::string>& arg) {
     if (arg.size() > 9 && !isBlank(arg[9])) ds.IED3[1] = arg[9][0];
     if (arg.size() > 10 && !isBlank(arg[10])) ds.control.IJOB = std::atoi(arg[10].c_str());
 
-    // The cell block in the job driver's order.
+    // The cell block in the job driver's order, timed.
+    const auto started = std::chrono::steady_clock::now();
     bool ok = ERRgen(run);
     if (ok) ok = CELLck(run);
     if (ok) {
@@ -112,6 +115,7 @@ int probe(const std::vector<std::string>& arg) {
         SPGnum(run, 2);
         if (ds.spaceGroup.qxSpaceGroupFlag == '*') QXasp(run);
     }
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - started;
 
     const CellState& cs = ds.cell;
     const char* kCell = "(A,1X,A1,1X,7(1X,E16.9))";
@@ -149,6 +153,7 @@ int probe(const std::vector<std::string>& arg) {
         line("card2", {ds.esdCardText}, "(A,1X,'[',A80,']')");
     }
     line("counts", {ds.warningCount, ds.errorCount}, "(A,2(1X,I4))");
+    line("seconds", {static_cast<float>(spent.count())}, "(A,1X,E16.9)");
     for (const std::string& r : run.files.report.records()) std::cout << "report [" << r << "]\n";
     return 0;
 }

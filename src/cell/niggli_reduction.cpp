@@ -18,17 +18,8 @@ constexpr double kDegreesPerRadian = 57.29578;
 constexpr double kRightAngleTolDeg = 1.0e-4;
 // Tolerance of the Niggli conditions, used both relative and absolute (square angstroms).
 constexpr double kNiggliTol = 5.0e-4;
-// The cosine tolerance of NORM once the main conditions have been tested.
-constexpr float kCosineTolAfterMain = 1.0e-5f;
 // Type-2 repairs c' = a + b + c in one reduction.
 constexpr int kMaxTypeTwoRepairs = 2;
-// Rounds of the pair reduction. Every round shortens an edge, so real cells need a few dozen;
-// the bound only stops a cycle that rounding could make.
-constexpr int kMaxPairRounds = 10000;
-// Unit steps of one multiple search after the jump over its strictly improving stretch: the
-// optimum is at most two steps away, so the bound is only met when the search term vanishes
-// against the cross term (a cell that is no cell); the reduction then ends with error 41.
-constexpr int kMaxUnitSteps = 64;
 
 // Metric term (i, j) of the form: 1 a, 2 b, 3 c; (1,1) A, (2,2) B, (3,3) C, (2,3) D, (1,3) E, (1,2) F.
 double& term(ReducedForm& f, int i, int j) {
@@ -42,39 +33,27 @@ double& term(ReducedForm& f, int i, int j) {
 void record(CellState& cs, const Matrix3& S) { cs.transformMatrix = MATprd(S, cs.transformMatrix); }
 
 // The multiple n of a step x + n·y with cross term X and search term Y, as the unit-step search
-// chooses it: moving away from 0 towards -X/Y while |X + n·Y| does not grow, so that of two
-// equally good multiples the one further from 0 is taken.
-double chooseMultiple(double X, double Y, bool& bounded) {
-    bounded = true;
+// chooses it. The search moves from 0 towards -X/Y while |X + n·Y| does not grow, so it stops at
+// the whole number nearest to -X/Y, of two equally near the one further from 0: n =
+// -sign(X)·floor(|X|/Y + 1/2), taken in one step. The search's own comparisons then settle a tie
+// that the rounding of |X|/Y may have moved by one.
+double chooseMultiple(double X, double Y) {
     if (!(Y > 0.0) || !std::isfinite(X) || !std::isfinite(Y)) return 0.0;
     const double s = X < 0.0 ? 1.0 : -1.0;
-    double n = 0.0;
-    // |X + n·Y| = Y·|n + X/Y| falls strictly up to the last whole step before -X/Y.
-    const double stretch = std::floor(std::fabs(X / Y)) - 1.0;
-    if (stretch > 0.0) n = s * stretch;
-    double best = std::fabs(X + n * Y);
-    for (int step = 0;; ++step) {
-        if (step == kMaxUnitSteps) {
-            bounded = false;
-            break;
-        }
-        const double n1 = n + s;
-        const double v = std::fabs(X + n1 * Y);
-        if (!(v <= best)) break;
-        n = n1;
-        best = v;
-    }
+    double n = s * std::floor(std::fabs(X) / Y + 0.5);
+    if (!std::isfinite(n)) return 0.0;
+    auto accepted = [&](double from, double to) { return std::fabs(X + to * Y) <= std::fabs(X + from * Y); };
+    if (accepted(n, n + s)) n += s;
+    else if (n != 0.0 && !accepted(n - s, n)) n -= s;
     return n;
 }
 
-// Step x := x + n·y of the pair reduction (x, y axis numbers 1..3), n chosen by the search;
-// false when the search met its bound.
-bool pairStep(CellState& cs, int x, int y) {
+// Step x := x + n·y of the pair reduction (x, y axis numbers 1..3), n chosen by the search.
+void pairStep(CellState& cs, int x, int y) {
     ReducedForm& f = cs.reducedForm;
     const int z = 6 - x - y;
     const double X = term(f, x, y), Y = term(f, y, y);
-    bool bounded = true;
-    const double n = chooseMultiple(X, Y, bounded);
+    const double n = chooseMultiple(X, Y);
     const double xx = term(f, x, x), xz = term(f, x, z), yz = term(f, y, z);
     term(f, x, x) = xx + 2.0 * n * X + n * n * Y;
     term(f, x, y) = X + n * Y;
@@ -82,7 +61,41 @@ bool pairStep(CellState& cs, int x, int y) {
     Matrix3 S = Matrix3::identity();
     S(x, y) = static_cast<float>(n);
     record(cs, S);
-    return bounded;
+}
+
+// One round of the pair reduction: the first pair whose cross term is more than half the square
+// of one of its edges is reduced both ways. False when no pair needed it.
+bool pairRound(CellState& cs) {
+    const ReducedForm& f = cs.reducedForm;
+    auto exceeds = [](double cross, double square) { return 2.0 * std::fabs(cross) > square; };
+    bool stepped = false;
+    if ((exceeds(f.D, f.B) || exceeds(f.D, f.C)) && f.D != 0.0) {
+        pairStep(cs, 3, 2);  // c + n·b
+        stepped = true;
+        if (f.D != 0.0) {
+            pairStep(cs, 2, 3);  // b + n·c
+            return true;
+        }
+        // D is 0: on with the ac pair in the same round.
+    }
+    if (exceeds(f.E, f.A) || exceeds(f.E, f.C)) {
+        pairStep(cs, 3, 1);  // c + n·a
+        pairStep(cs, 1, 3);  // a + n·c
+        return true;
+    }
+    if (exceeds(f.F, f.A) || exceeds(f.F, f.B)) {
+        pairStep(cs, 2, 1);  // b + n·a
+        pairStep(cs, 1, 2);  // a + n·b
+        return true;
+    }
+    return stepped;
+}
+
+// Every pair of the form reduced, up to the tolerance of the Niggli conditions.
+bool pairsReduced(const ReducedForm& f) {
+    auto within = [](double cross, double square) { return 2.0 * std::fabs(cross) <= square * (1.0 + kNiggliTol); };
+    return within(f.D, f.B) && within(f.D, f.C) && within(f.E, f.A) && within(f.E, f.C) && within(f.F, f.A) &&
+           within(f.F, f.B);
 }
 
 // New axes that are the old ones permuted with signs (rows of S each one ±unit vector): the
@@ -145,32 +158,27 @@ void REDUCE(Run& run) {
     f.F = cross(G[3], G[0], G[1]);
     f.type = 0;
 
-    // 2. Pair reduction.
-    bool bounded = true;
-    for (int round = 0;; ++round) {
-        if (round == kMaxPairRounds || !bounded) {
+    // 2. Pair reduction. A round that reduces a pair shortens one of its edges, so the sum of the
+    // squares falls with every round, and the rounds go on while it falls: a long edge over two
+    // nearly parallel short ones takes one round for each length of their difference along it,
+    // thousands of rounds. Only rounding can stop the fall: a round after which the sum has not
+    // fallen is taken back and ends the stage, which fails when a pair is still unreduced.
+    double squares = f.A + f.B + f.C;
+    for (;;) {
+        const ReducedForm before = f;
+        const Matrix3 beforeMatrix = cs.transformMatrix;
+        if (!pairRound(cs)) break;
+        const double now = f.A + f.B + f.C;
+        if (now < squares) {
+            squares = now;
+            continue;
+        }
+        f = before;
+        cs.transformMatrix = beforeMatrix;
+        if (!pairsReduced(f)) {
             run.error(41, "REDUCE");
             return;
         }
-        auto exceeds = [](double cross, double square) { return 2.0 * std::fabs(cross) > square; };
-        if ((exceeds(f.D, f.B) || exceeds(f.D, f.C)) && f.D != 0.0) {
-            bounded = pairStep(cs, 3, 2) && bounded;  // c + n·b
-            if (f.D != 0.0) {
-                bounded = pairStep(cs, 2, 3) && bounded;  // b + n·c
-                continue;
-            }
-        }
-        if (exceeds(f.E, f.A) || exceeds(f.E, f.C)) {
-            bounded = pairStep(cs, 3, 1) && bounded;  // c + n·a
-            bounded = pairStep(cs, 1, 3) && bounded;  // a + n·c
-            continue;
-        }
-        if (exceeds(f.F, f.A) || exceeds(f.F, f.B)) {
-            bounded = pairStep(cs, 2, 1) && bounded;  // b + n·a
-            bounded = pairStep(cs, 1, 2) && bounded;  // a + n·b
-            continue;
-        }
-        if (!bounded) continue;  // reported at the top of the loop
         break;
     }
 
@@ -286,7 +294,7 @@ void NIGGLI(Run& run) {
         bool hold = A <= B + t && B <= C + t && 2.0 * aD <= B + t && 2.0 * aE <= A + t && 2.0 * aF <= A + t;
         if (f.type != 1) hold = hold && A + B + t >= 2.0 * (aD + aE + aF);
         rc.mainConditionsTested = 1;
-        rc.cosineTolerance = kCosineTolAfterMain;
+        rc.cosineTolerance = kCosineZeroTol;
         if (!hold) run.error(38, "NIGGLI");
         return;
     }

@@ -18,6 +18,11 @@ void NIGGLI(Run& run);
 // Special transformation k = 1..9 of the reduced form.
 void NIGtrn(Run& run, int32_t k);
 
+// A cosine within this of 0 counts as a right angle once the main conditions have been tested:
+// NORM types the reduced cell by it, and whatever reads the type of the reduced cell must count
+// its right angles the same way.
+inline constexpr float kCosineZeroTol = 1.0e-5f;
+
 // The 20 special transformations that one reduction may apply.
 inline constexpr int32_t kMaxSpecialTransformations = 20;
 

@@ -1,5 +1,7 @@
 #include "cell/reduction_driver.hpp"
 
+#include <algorithm>
+
 #include "cell/cell_checks.hpp"
 #include "cell/cell_transformation.hpp"
 #include "cell/matrix3.hpp"
@@ -14,8 +16,14 @@ namespace {
 
 constexpr float kInitialCosineTol = 1.0e-6f;
 // Length given to the monoclinic unique edge while the two others are reduced, so that the
-// reduction keeps it as the longest edge.
+// reduction keeps it as the longest edge: 999 A, or twice the longest edge of a cell with an
+// edge of 500 A or more (reduced in their plane, the two others get no longer than the longer of
+// them, and an edge that came within the reduction's tolerance of it would count as equal).
 constexpr float kUniqueEdgePlaceholder = 999.0f;
+
+float uniqueEdgePlaceholder(const DataSet& ds) {
+    return std::max(kUniqueEdgePlaceholder, 2.0f * std::max({ds.AI, ds.BI, ds.CI}));
+}
 
 // Setting matrices by index; rows are the new axes in terms of the old ones.
 Matrix3 settingMatrixFor(int32_t index) {
@@ -136,7 +144,7 @@ void CELLrd(Run& run) {
             else run.error(17, "CELLrd");
             uniqueEdge = axis == 'A' ? &ds.AI : axis == 'B' ? &ds.BI : &ds.CI;
             cs.uniqueAxisLength = *uniqueEdge;
-            *uniqueEdge = kUniqueEdgePlaceholder;
+            *uniqueEdge = uniqueEdgePlaceholder(ds);
             if (lattice == axis || lattice == 'F') {
                 runSETM(run, axis == 'B' ? 3 : axis == 'A' ? 2 : 4);
                 run.warning(9, "CELLrd");

@@ -23,21 +23,30 @@ telworn-probe in batch mode, and requires for each:
     lattice point (integral coordinates up to the centering translations);
   - the volumes agree: input cell, reduced cell (input volume over the number of lattice points
     of the centering), QX cell (input volume times the determinant of its matrix);
-  - the QX cell has the shape of its crystal system.
+  - the QX cell has the shape of its crystal system;
+  - the reduction reports no failure (errors 38, 39, 41).
 
-Usage: niggli_crosscheck.py PROBE [--seed N] [--count N]
+Extreme cells (edge ratios up to 10^4, two short edges nearly parallel under a long one, a long
+edge nearly in the plane of the short ones, nearly flat cells) need thousands of pair-reduction
+rounds; cctbx and gemmi reduce them with an iteration limit far above what they need, and their
+Niggli cells are candidates beside each other. The worst time the cell steps took for one cell
+is printed, for the extreme cells and for all, with the worst times of the two oracles.
+
+Usage: niggli_crosscheck.py PROBE [--seed N] [--count N] [--extreme N]
 Exit status 0 when every cell agrees, 1 on any disagreement, 2 when an oracle is missing.
 """
 import math
 import random
 import subprocess
 import sys
+import time
 
 try:
+    import gemmi
     from cctbx import crystal, sgtbx, uctbx
     from cctbx.uctbx.reduction_base import gruber_parameterization
 except ImportError as e:  # a missing oracle fails the test
-    print("cctbx is not installed for /usr/bin/python3:", e)
+    print("cctbx or gemmi is not installed for /usr/bin/python3:", e)
     sys.exit(2)
 
 EDGE_REL_TOL = 1.0e-4   # relative, of each reduced edge
@@ -52,6 +61,12 @@ FORM_REL_TOL = 5.0e-4      # equalities of the reduced form, relative
 COSINE_ZERO_TOL = 1.0e-5   # a cross term whose cosine is within it counts as zero
 ABS_TOL_A2 = 5.0e-4        # square angstroms, the absolute tolerance of the special conditions
 COORD_TOL = 1.0e-4         # fractional coordinates of a lattice vector (thirds are 0.33333)
+# Iterations the oracles may take on an extreme cell: far above the 10^5 that gemmi needs for
+# the worst one drawn (their own default limits are 100 and 1000).
+ORACLE_ITERATIONS = 10 ** 7
+# Texts of the reduction's failures in the report.
+FAILURE_TEXTS = ("PROGRAM FAILS at end of SUBROUTINE REDUC", "FAILED MAIN CONDITIONS for REDUCTION",
+                 "SUBROUTINE  NORM  FAILED to TYPE CELL")
 
 
 class AtReductionTolerance(gruber_parameterization):
@@ -101,7 +116,7 @@ def spans_one_lattice_point(rows, centring):
 
 
 def fmt_edge(x):
-    return "%.5f" % x if x < 100 else "%.4f" % x
+    return "%.5f" % x if x < 100 else "%.4f" % x if x < 1000 else "%.3f" % x
 
 
 def fmt_angle(x):
@@ -110,8 +125,9 @@ def fmt_angle(x):
 
 class Case:
     def __init__(self, label, system, letter, a, b=None, c=None, alpha=None, beta=None, gamma=None,
-                 ideal=None):
+                 ideal=None, extreme=False):
         self.label = label
+        self.extreme = extreme  # reduced against cctbx and gemmi with a large iteration limit
         self.system = system
         self.letter = letter
         self.ideal = ideal  # exact boundary cell (six parameters, completed) this cell is near
@@ -261,6 +277,63 @@ def draw_cases(rng, count):
     return cases
 
 
+def extreme_cases(rng, count):
+    """Cells that need many reduction rounds, with the volume factor kept above 2.0E-4 (the cell
+    check refuses 1.0E-4)."""
+    cases = [Case("x nearly parallel (reproducer)", "A", "P", 10.0, 10.001, 2600.0, 59.42605, 60.0, 1.0,
+                  extreme=True)]
+
+    def add(label, *args):
+        cases.append(Case("x " + label, *args, extreme=True))
+
+    def longest(x):
+        return min(x, 99999.0)  # the widest edge the cell card holds
+
+    def valid(al, be, ga):
+        return all(0.5 < x < 179.5 for x in (al, be, ga)) and volume_factor(al, be, ga) > 2.0e-4
+
+    while len(cases) < count:
+        kind = len(cases) % 5
+        a = rand_edge(rng, 3, 10)
+        if kind == 0:
+            # Two short edges nearly parallel and nearly equal, a long one far out of line with
+            # them: one round for each length of their short difference along the long edge.
+            b = a * (1 + rng.uniform(-1e-3, 1e-3))
+            c = longest(a * 10 ** rng.uniform(3, 3.7))
+            ga = rng.uniform(0.7, 1.5)
+            be = rng.uniform(30, 150)
+            al = be + rng.uniform(-0.7, 0.7) * ga
+            if valid(al, be, ga):
+                add("nearly parallel", "A", "P", a, b, c, al, be, ga)
+        elif kind == 1:
+            # Edge ratio up to 10^4, angles anywhere.
+            b = rand_edge(rng, 3, 10)
+            c = longest(a * 10 ** rng.uniform(3, 4))
+            al, be, ga = triclinic_angles(rng)
+            add("edge ratio 10^4", "A", rng.choice("PABCIF"), a, b, c, al, be, ga)
+        elif kind == 2:
+            # The long edge nearly in the plane of the short ones: alpha close to beta + gamma.
+            b = rand_edge(rng, 3, 10)
+            c = a * 10 ** rng.uniform(2, 3.5)
+            be, ga = rng.uniform(20, 80), rng.uniform(20, 80)
+            al = be + ga - rng.uniform(0.3, 2.0)
+            if valid(al, be, ga):
+                add("long edge in the plane", "A", "P", a, b, c, al, be, ga)
+        elif kind == 3:
+            # A nearly flat cell: the three angles adding up to nearly 360 degrees.
+            b, c = rand_edge(rng, 3, 10), a * 10 ** rng.uniform(0, 3)
+            al, be = rng.uniform(100, 140), rng.uniform(100, 140)
+            ga = 360 - al - be - rng.uniform(0.3, 2.0)
+            if valid(al, be, ga):
+                add("nearly flat", "A", rng.choice("PI"), a, b, c, al, be, ga)
+        else:
+            # Monoclinic and centred cells with one edge 10^3 to 10^4 times the others.
+            b = rand_edge(rng, 3, 10)
+            c = longest(a * 10 ** rng.uniform(3, 4))
+            add("monoclinic long", "M", rng.choice("PCI"), a, b, c, None, rng.uniform(95, 170))
+    return cases
+
+
 def parse(block):
     out = {}
     for line in block:
@@ -279,8 +352,15 @@ def primitive_niggli(cell, group):
     cs = crystal.symmetry(unit_cell=cell, space_group=group)
     to_primitive = cs.change_of_basis_op_to_primitive_setting()
     primitive = cs.change_basis(to_primitive).unit_cell()
-    to_niggli = primitive.change_of_basis_op_to_niggli_cell()
+    to_niggli = primitive.change_of_basis_op_to_niggli_cell(iteration_limit=ORACLE_ITERATIONS)
     return primitive.change_basis(to_niggli), (to_primitive, to_niggli)
+
+
+def gemmi_niggli(primitive):
+    """gemmi's Niggli cell of a primitive cell, and the iterations it took."""
+    g = gemmi.GruberVector(gemmi.UnitCell(*primitive.parameters()), None)
+    iterations = g.niggli_reduce(iteration_limit=ORACLE_ITERATIONS)
+    return g.cell_parameters(), iterations
 
 
 def centring_group(case, completed, letter):
@@ -296,8 +376,15 @@ def lattice_of(case, completed, letter):
     on the axes of each Niggli cell of the ideal lattice."""
     cell = uctbx.unit_cell(completed)
     group = centring_group(case, completed, letter)
-    niggli, _ = primitive_niggli(cell, group)
+    started = time.perf_counter()
+    niggli, (to_primitive, _) = primitive_niggli(cell, group)
+    case.oracle_seconds = {"cctbx": time.perf_counter() - started}
     candidates = [niggli.parameters()]
+    if case.extreme:
+        started = time.perf_counter()
+        g, case.gemmi_iterations = gemmi_niggli(cell.change_basis(to_primitive))
+        case.oracle_seconds["gemmi"] = time.perf_counter() - started
+        candidates.append(g)
     if case.ideal is not None:
         ideal_niggli, to_ideal_niggli = primitive_niggli(uctbx.unit_cell(case.ideal), group)
         on_ideal_axes = cell.change_basis(to_ideal_niggli[0]).change_basis(to_ideal_niggli[1])
@@ -319,8 +406,12 @@ def angle_diff(x, y):
 def check(case, result):
     faults = []
     case.matched = None
+    case.oracle_seconds = {}
     if "accepted" not in result or result["accepted"][0].strip() != "1":
         return ["cell not accepted"]
+    for line in result.get("report", []):
+        if any(text in line for text in FAILURE_TEXTS):
+            faults.append("the reduction failed: " + line.strip())
     completed = numbers(result["completed"][0][2:])
     reduced = numbers(result["reduced"][0])
     qx = numbers(result["qxcell"][0])
@@ -352,9 +443,9 @@ def check(case, result):
     if matched is None and AtReductionTolerance(uctbx.unit_cell(reduced[:6])).is_niggli_cell():
         matched = "tolerance"
     if matched is None:
-        n = niggli.parameters()
-        faults.append("reduced cell %s, cctbx Niggli cell %s" % (
-            " ".join("%.5f" % x for x in reduced[:6]), " ".join("%.5f" % x for x in n)))
+        faults.append("reduced cell %s, Niggli cell %s" % (
+            " ".join("%.5f" % x for x in reduced[:6]),
+            " or ".join(" ".join("%.5f" % x for x in q) for q in candidates[:1 + case.extreme])))
     case.matched = matched
     # Shape of the QX cell.
     qa, qb, qc, qal, qbe, qga = qx[:6]
@@ -381,13 +472,15 @@ def main(argv):
         print(__doc__)
         return 2
     probe = argv[1]
-    seed, count = 20240501, 3000
+    seed, count, extreme = 20240501, 3000, 60
     if "--seed" in argv:
         seed = int(argv[argv.index("--seed") + 1])
     if "--count" in argv:
         count = int(argv[argv.index("--count") + 1])
+    if "--extreme" in argv:
+        extreme = int(argv[argv.index("--extreme") + 1])
     rng = random.Random(seed)
-    cases = draw_cases(rng, count)
+    cases = draw_cases(rng, count) + extreme_cases(rng, extreme)
     text = "\n".join(c.probe_line() for c in cases) + "\n"
     run = subprocess.run([probe, "--batch"], input=text, capture_output=True, text=True)
     blocks, block = [], []
@@ -405,13 +498,27 @@ def main(argv):
     by_label = {}
     on_ideal_axes = 0
     at_tolerance = []
+    # Worst seconds for one cell: the cell steps over all cells and over the extreme ones, and
+    # each oracle; with the cell that took them.
+    worst = {}
+
+    def note(key, seconds, case):
+        if key not in worst or seconds > worst[key][0]:
+            worst[key] = (seconds, case)
+
     for case, block in zip(cases, blocks):
         result = parse(block)
         faults = check(case, result)
         by_label.setdefault(case.label, [0, 0])[0] += 1
+        if "seconds" in result:
+            note("telworn, all cells", float(result["seconds"][0]), case)
+            if case.extreme:
+                note("telworn, extreme cells", float(result["seconds"][0]), case)
+        for oracle, seconds in case.oracle_seconds.items():
+            note(oracle + (", extreme cells" if case.extreme else ", all other cells"), seconds, case)
         if case.matched == "tolerance":
             at_tolerance.append(case)
-        elif case.matched:
+        elif case.matched and not case.extreme:
             on_ideal_axes += 1
         if faults:
             failed += 1
@@ -429,6 +536,12 @@ def main(argv):
           " at those tolerances:" % len(at_tolerance))
     for case in at_tolerance:
         print("  %-24s %s" % (case.label, case.probe_line()))
+    for key in sorted(worst):
+        seconds, case = worst[key]
+        print("worst time per cell, %-26s %9.6f s  %s" % (key, seconds, case.probe_line()))
+    slowest = max((c for c in cases if c.extreme), key=lambda c: getattr(c, "gemmi_iterations", 0), default=None)
+    if slowest is not None:
+        print("most iterations gemmi needed for an extreme cell: %d" % slowest.gemmi_iterations)
     for label, (n, bad) in sorted(by_label.items()):
         if bad:
             print("  %-26s %4d of %4d disagree" % (label, bad, n))

@@ -200,6 +200,41 @@ TEST(SYM, MixedSignsAreReportedAndTheCheckGoesOn) {
     EXPECT_EQ(t.ds.warningCount, 1);
 }
 
+TEST(SYM, TriclinicCellWithAPunchedRightAngle) {
+    // alpha = 89.9995: its cosine, 8.7E-6, counts as a right angle in the reduction, which gives
+    // the QX cell the axes (b, c, a). The anorthic setting rule counts it the same way, so the
+    // conventional cell is the QX cell, however long the edges. A bound of 1.0E-4 square
+    // angstroms on D took D = 3.7E-4 of the short cell for an acute angle: the other axes, and
+    // "SYM REDUCED FORM does not lead to QX CELL".
+    // With the long edges D = 0.091 is recorded beside E, F < 0: mixed signs, "REDUCED FORM may
+    // not be CORRECT" from SYMtst, while the right angle of the working cell keeps the type II.
+    struct Case {
+        PunchedCell cell;
+        int32_t warnings;  // besides the long-edge warning of the cell check
+        bool mixedSigns;
+    };
+    const Case cases[] = {
+        {{"5.000", "6.000", "7.000", "89.9995", "95.00", "96.00"}, 0, false},
+        {{"100.000", "101.000", "102.000", "89.9995", "95.00", "96.00"}, 1, true},
+    };
+    for (const Case& c : cases) {
+        TestRun t;
+        punchCell(t.ds, 'A', c.cell, "P-1");
+        ASSERT_TRUE(runCellSteps(t));
+        const LatticeSymmetry& s = t.ds.cell.symmetry;
+        const bool longEdges = t.ds.AI > 50.0f;
+        EXPECT_EQ(s.latticeCharacter, 44) << c.cell.a;
+        EXPECT_EQ(s.symmetryFlag, ' ') << c.cell.a << "\n" << t.reportText();
+        EXPECT_EQ(t.reportText().find("does not lead to QX CELL"), std::string::npos) << c.cell.a;
+        EXPECT_EQ(t.reportText().find("may not be CORRECT") != std::string::npos, c.mixedSigns)
+            << c.cell.a << "\n" << t.reportText();
+        EXPECT_EQ(t.ds.warningCount, c.warnings + (longEdges ? 1 : 0)) << c.cell.a << "\n" << t.reportText();
+        const TransformedCell& q = t.ds.cell.transformedCell;
+        const float qx[6] = {q.a, q.b, q.c, q.alphaDeg, q.betaDeg, q.gammaDeg};
+        for (int i = 0; i < 6; ++i) EXPECT_NEAR(s.conventionalCell[i], qx[i], 1e-3 * qx[i]) << c.cell.a << " " << i;
+    }
+}
+
 TEST(SYM, RhombohedralCellsOnBothAxes) {
     // On rhombohedral axes and on hexagonal axes the declared lattice is "RH", and the
     // conventional hexagonal cell is the QX cell.

@@ -131,6 +131,57 @@ TEST(REDUCE, ManyStepsForASkewCell) {
     EXPECT_NEAR(r.gamma, 69.59590f, 0.01);
 }
 
+TEST(REDUCE, LongEdgeOverTwoNearlyParallelEdges) {
+    // a and b 1 degree apart under c = 2600 A: the pair reduction shortens c by one length of
+    // a - b (0.17 A) along it per round, some 11000 rounds. A cap of 10000 rounds once ended it
+    // with error 41 and the unreduced cell. cctbx and gemmi (14331 iterations):
+    // (0.1745423, 10.0, 1838.4851) with angles of 89.878, 89.99995, 89.828; here the angle of
+    // cosine 8E-7 counts as a right angle, so the cell is of type 2 with the others obtuse.
+    TestRun t;
+    reduce(t, 'A', {"10.000", "10.001", "2600.0", "59.42605", "60.0", "1.0"});
+    EXPECT_EQ(t.ds.errorCount, 0) << t.reportText();  // the warnings of the cell check only
+    const ReducedCellRecord& r = t.ds.cell.reducedCellRecord;
+    EXPECT_NEAR(r.a, 0.1745423f, 2e-5);
+    EXPECT_NEAR(r.b, 10.0f, 1e-4);
+    EXPECT_NEAR(r.c, 1838.4851f, 0.02);
+    EXPECT_EQ(t.ds.cell.reducedForm.type, 2);
+    EXPECT_NEAR(r.alpha, 180.0f - 89.878f, 0.01);
+    EXPECT_NEAR(r.beta, 90.0f, 0.01);
+    EXPECT_NEAR(r.gamma, 180.0f - 89.828f, 0.01);
+    EXPECT_NEAR(r.volume, t.ds.cell.cellVolume, 1e-4 * t.ds.cell.cellVolume);
+}
+
+TEST(REDUCE, LongPeriodPolytype) {
+    // Silicon carbide 594R, 594 layers of the 6H spacing: a = 3.0806, c = 594 x 15.1173 / 6 on
+    // hexagonal axes. Its primitive cell has three edges of 499 A, 0.35 degrees apart. cctbx:
+    // Niggli cell (3.0806, 3.0806, 498.8732, 89.82310, 89.82310, 60.0); the thirds of the matrix
+    // to the primitive cell are five-digit values, which move the long edge by 1E-5.
+    TestRun t;
+    const Matrix3 kHexagonalToRhombohedral = Matrix3::rows(
+        {0.33333f, -0.33333f, -0.33333f, -0.66667f, -0.33333f, -0.33333f, 0.33333f, 0.66667f, -0.33333f});
+    t.ds.spaceGroupSymbol = "R3m     ";
+    reduce(t, 'R', {"3.0806", "", "1496.61"}, kHexagonalToRhombohedral);
+    EXPECT_EQ(t.ds.errorCount, 0) << t.reportText();
+    const ReducedCellRecord& r = t.ds.cell.reducedCellRecord;
+    EXPECT_NEAR(r.a, 3.0806f, 1e-4);
+    EXPECT_NEAR(r.b, 3.0806f, 1e-4);
+    EXPECT_NEAR(r.c, 498.8732f, 2e-5 * 498.8732f);
+    EXPECT_NEAR(r.alpha, 89.82310f, 0.01);
+    EXPECT_NEAR(r.beta, 89.82310f, 0.01);
+    EXPECT_NEAR(r.gamma, 60.0f, 0.01);
+}
+
+TEST(REDUCE, RoundingThatStopsThePairReductionIsError41) {
+    // Edges of 1E8 and 1 A: the terms of the centred cell's primitive cell cancel beyond the
+    // precision held, the pair rounds stop shortening the edges with a pair still unreduced, and
+    // the reduction ends there with error 41.
+    TestRun t;
+    reduce(t, 'A', {"99999999.", "1.0", "99999999.", "30.0", "150.0", "170.0"}, kIToPrimitive);
+    EXPECT_NE(t.reportText().find("PROGRAM FAILS at end of SUBROUTINE REDUC"), std::string::npos) << t.reportText();
+    EXPECT_EQ(t.ds.errorCount, 1) << t.reportText();
+    EXPECT_EQ(t.ds.cell.reducedForm.type, 0);  // ended in the pair reduction, before the typing
+}
+
 TEST(REDUCE, GarbageCellEndsWithItsErrors) {
     // A cell that is no cell (not a number) is reported, never looped on.
     TestRun t;

@@ -147,6 +147,34 @@ TEST(CELLrd, MonoclinicUniqueAxisAndUnusualCentering) {
     EXPECT_NEAR(e.ds.cell.transformedCell.b, 6.0f, 1e-5);
 }
 
+TEST(CELLrd, MonoclinicEdgesLongerThanThePlaceholder) {
+    // The unique edge stands in as the longest edge while the two others are reduced in their
+    // plane: with an edge of 1500 A beside it, 999 A was no longer the longest, and the reduction
+    // made the unique axis a. cctbx reduces (1500, 20, beta 100) in the plane to (1477.2117, 20,
+    // 90.01832).
+    struct Case {
+        testing::PunchedCell cell;
+        float unique, a, c, beta;
+    };
+    const Case cases[] = {
+        {{"1500.000", "10.000", "20.000", "", "100.00", ""}, 10.0f, 1477.2117f, 20.0f, 90.01832f},
+        {{"20.000", "5000.000", "1500.000", "", "100.00", ""}, 5000.0f, 1477.2117f, 20.0f, 90.01832f},
+    };
+    for (const Case& c : cases) {
+        TestRun t;
+        runCellBlock(t, 'M', c.cell, "P21/c");
+        const TransformedCell& q = t.ds.cell.transformedCell;
+        EXPECT_NEAR(q.b, c.unique, 1e-6 * c.unique) << c.cell.a;
+        EXPECT_NEAR(q.alphaDeg, 90.0f, 1e-3) << c.cell.a;
+        EXPECT_NEAR(q.gammaDeg, 90.0f, 1e-3) << c.cell.a;
+        EXPECT_NEAR(q.a, c.a, 1e-5 * c.a) << c.cell.a;
+        EXPECT_NEAR(q.c, c.c, 1e-5 * c.c) << c.cell.a;
+        EXPECT_NEAR(q.betaDeg, c.beta, 1e-3) << c.cell.a;
+        EXPECT_NEAR(q.volume, t.ds.cell.cellVolume, 1e-5 * q.volume) << c.cell.a;
+        EXPECT_EQ(t.ds.errorCount, 0) << c.cell.a << "\n" << reported(t);
+    }
+}
+
 TEST(CELLrd, VolumeAndZCheck) {
     TestRun t;
     punchCell(t.ds, 'O', {"4.0", "5.0", "6.0"}, "P");
