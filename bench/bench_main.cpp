@@ -145,9 +145,33 @@ void BM_Reduce(benchmark::State& state) {
         run.files.report.openMemory();  // the warnings of the reduction, dropped
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(prepared.size()));
+    int64_t reduced = 0;
+    for (const Prepared& p : prepared) reduced += p.ok;
+    state.counters["cells"] = static_cast<double>(reduced);
+    state.SetItemsProcessed(state.iterations() * reduced);
 }
 BENCHMARK(BM_Reduce)->Unit(benchmark::kMillisecond);
+
+// The copy of the cell state that each reduction above starts from, alone: subtracted from the
+// reduction's time in the ratio.
+void BM_ReduceStart(benchmark::State& state) {
+    Console console(std::cerr, std::cin, false);
+    Run run(console, Clock::fixed(0));
+    run.files.report.openMemory();
+    std::vector<Prepared> prepared;
+    for (const Cell& c : cells()) prepared.push_back(prepare(run, c));
+    for (auto _ : state) {
+        for (const Prepared& p : prepared) {
+            if (!p.ok) continue;
+            run.ds.cell = p.state;
+            ReductionControl& rc = run.ds.cell.reductionControl;
+            rc.cosineTolerance = 1.0e-6f;
+            rc.mainConditionsTested = 0;
+            benchmark::DoNotOptimize(run.ds.cell);
+        }
+    }
+}
+BENCHMARK(BM_ReduceStart)->Unit(benchmark::kMillisecond);
 
 void BM_GemmiNiggli(benchmark::State& state) {
     std::vector<gemmi::GruberVector> vectors;
@@ -234,6 +258,9 @@ public:
         };
         std::printf("\nRatios (processor time of the first over the second)\n");
         ratio("BM_Reduce", "BM_GemmiNiggli");
+        if (seconds_.count("BM_Reduce") && seconds_.count("BM_ReduceStart") && seconds_.count("BM_GemmiNiggli"))
+            std::printf("%-40s %8.2f\n", "REDUCE alone (less the start) / gemmi",
+                        (seconds_["BM_Reduce"] - seconds_["BM_ReduceStart"]) / seconds_["BM_GemmiNiggli"]);
         // Each example against the fastest one: where the time of a whole evaluation goes.
         double fastest = 0;
         for (const auto& [name, t] : seconds_)
