@@ -234,6 +234,7 @@ int runDriver(Run& run) {
             run.files.report.write(kDots);
             s.label("READ ...");
             readDeck(run);
+            run.linesAsRead = run.ds.lines;
             s.progress();
             if (run.ds.deckStatus == 0) {
                 status = kNotEvaluated;
