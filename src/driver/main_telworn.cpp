@@ -57,8 +57,13 @@ int wrongCommandLine(const std::string& why) {
 
 // True when `path` names the same file as `other` (neither need exist yet).
 bool sameFile(const std::string& path, const std::string& other) {
-    std::error_code ec;
-    return std::filesystem::weakly_canonical(path, ec) == std::filesystem::weakly_canonical(other, ec);
+    auto resolved = [](const std::string& p) {
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(p, ec);
+        const std::filesystem::path real = std::filesystem::weakly_canonical(absolute, ec);
+        return (ec ? absolute : real).lexically_normal();
+    };
+    return resolved(path) == resolved(other);
 }
 
 bool writeExport(const Export& x, const telworn::Entry& entry) {

@@ -97,9 +97,9 @@ std::string cifNumber(float value, float su) {
     return buffer;
 }
 
-std::string hermannMauguin(const std::string& punched) {
+SpaceGroupName spaceGroupName(const std::string& punched) {
     std::string name = trimmed(punched);
-    if (name.empty()) return "";
+    if (name.empty()) return {};
     const gemmi::SpaceGroup* sg = gemmi::find_spacegroup_by_name(name);
     if (!sg) {
         // The older cubic symbols write m3, n3, a3, d3 for m-3 ...: "Fm3m" is "F m -3 m".
@@ -107,7 +107,8 @@ std::string hermannMauguin(const std::string& punched) {
         if (three != std::string::npos && three >= 2 && name[three - 1] != '-' && std::isalpha(static_cast<unsigned char>(name[three - 1])))
             sg = gemmi::find_spacegroup_by_name(name.insert(three, "-"));
     }
-    return sg ? std::string(sg->hm) : "";
+    if (!sg) return {};
+    return {sg->hm, sg->number};
 }
 
 void writeCif(const Entry& e, std::ostream& out) {
@@ -130,9 +131,12 @@ void writeCif(const Entry& e, std::ostream& out) {
     if (e.molecularMass > 0) b.set_pair("_chemical_formula_weight", cifNumber(e.molecularMass));
 
     if (!e.crystalSystem.empty()) b.set_pair("_space_group_crystal_system", e.crystalSystem);
-    const std::string hm = hermannMauguin(e.spaceGroupSymbol);
-    if (!hm.empty()) b.set_pair("_space_group_name_H-M_alt", quoted(hm));
-    if (e.spaceGroupNumber != 0) b.set_pair("_space_group_IT_number", integer(e.spaceGroupNumber));
+    // The number the evaluation's table gave; for a symbol that table lacks (such as the centred
+    // triclinic C-1 of the feldspars) the number of the symbol itself.
+    const SpaceGroupName sg = spaceGroupName(e.spaceGroupSymbol);
+    if (!sg.hm.empty()) b.set_pair("_space_group_name_H-M_alt", quoted(sg.hm));
+    const int32_t number = e.spaceGroupNumber != 0 ? e.spaceGroupNumber : sg.number;
+    if (number != 0) b.set_pair("_space_group_IT_number", integer(number));
     if (e.refinedCell)
         setCell(b, *e.refinedCell, e.Z);
     else if (e.inputCell)
@@ -141,7 +145,8 @@ void writeCif(const Entry& e, std::ostream& out) {
     if (e.measuredDensity > 0) b.set_pair("_exptl_crystal_density_meas", cifNumber(e.measuredDensity));
     if (e.calculatedDensity > 0) b.set_pair("_exptl_crystal_density_diffrn", cifNumber(e.calculatedDensity));
     if (!e.radiation.empty()) b.set_pair("_diffrn_radiation_type", quoted(radiationType(e.radiation)));
-    if (e.wavelength > 0) b.set_pair("_diffrn_radiation_wavelength", cifNumber(e.wavelength));
+    if (e.wavelength > 0)
+        b.set_pair("_diffrn_radiation_wavelength", e.wavelengthText.empty() ? cifNumber(e.wavelength) : e.wavelengthText);
 
     if (!e.references.empty()) {
         cif::Loop& citations = b.init_loop("_citation_", {"id", "journal_id_ASTM", "journal_volume", "page_first", "year"});

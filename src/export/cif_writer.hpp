@@ -13,9 +13,13 @@ namespace telworn {
 // of the last digit (two digits up to 19, else one), or in its shortest form without one.
 std::string cifNumber(float value, float su = 0);
 
-// The punched space-group symbol in the spaced Hermann-Mauguin form ("R -3 c", "F m -3 m"); empty
-// when it is not a symbol of the tables.
-std::string hermannMauguin(const std::string& punched);
+// The punched space-group symbol in the spaced Hermann-Mauguin form ("R -3 c", "F m -3 m") and
+// its number in International Tables, from gemmi's tables; empty and 0 for a symbol they lack.
+struct SpaceGroupName {
+    std::string hm;
+    int32_t number = 0;
+};
+SpaceGroupName spaceGroupName(const std::string& punched);
 
 void writeCif(const Entry& entry, std::ostream& out);
 

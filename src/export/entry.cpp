@@ -1,6 +1,7 @@
 #include "export/entry.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
 
@@ -275,8 +276,15 @@ Entry describeEntry(const Run& run, int status) {
             }
         }
     }
-    if (ds.present('F')) e.radiation = cardText(ds.experimentCard1Text, 1, 6);
     e.wavelength = ds.wavelength;
+    if (ds.present('F')) {
+        e.radiation = cardText(ds.experimentCard1Text, 1, 6);
+        const std::string punched = cardText(ds.experimentCard1Text, 7, 9);
+        float read = 0;
+        const std::from_chars_result r = std::from_chars(punched.data(), punched.data() + punched.size(), read);
+        if (!punched.empty() && r.ec == std::errc() && r.ptr == punched.data() + punched.size() && read == e.wavelength)
+            e.wavelengthText = punched;
+    }
     for (int i = 1; i <= std::min(ds.count('9'), 10); ++i) e.references.push_back(reference(ds.referenceCardTexts[i]));
 
     // Observed lines: the final list, with the indices the deck gave for the same d.

@@ -59,6 +59,7 @@ struct Entry {
     std::string pearsonCode;
     std::string radiation;  // card F columns 1-6
     float wavelength = 0;
+    std::string wavelengthText;  // as punched on card F when it reads as `wavelength`, else empty
     std::vector<ExportReference> references;
     std::vector<ExportLine> lines;
     std::vector<float> calculatedTwoTheta;  // the generated reflections, degrees

@@ -96,6 +96,7 @@ void writePatternSvg(const Entry& e, std::ostream& out) {
     std::string radiation = e.radiation.empty() ? "" : e.radiation + ", ";
     char lambda[32];
     std::snprintf(lambda, sizeof lambda, "%.7g", static_cast<double>(e.wavelength));
+    const std::string wavelength = e.wavelengthText.empty() ? std::string(lambda) : e.wavelengthText;
 
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\"" << kHeight
@@ -126,7 +127,7 @@ void writePatternSvg(const Entry& e, std::ostream& out) {
         << "\"/>\n<line class=\"axis\" x1=\"" << kLeft << "\" y1=\"" << kStickTop << "\" x2=\"" << kLeft << "\" y2=\""
         << kAxisY << "\"/>\n"
         << "<text x=\"" << (kLeft + kRight) / 2 << "\" y=\"" << kAxisY + kTickLength + 36
-        << "\" text-anchor=\"middle\">2\u03b8 (degrees; " << escaped(radiation) << "\u03bb = " << lambda
+        << "\" text-anchor=\"middle\">2\u03b8 (degrees; " << escaped(radiation) << "\u03bb = " << escaped(wavelength)
         << " \u00c5)</text>\n"
         << "<text transform=\"translate(25," << (kStickTop + kAxisY) / 2
         << ") rotate(-90)\" text-anchor=\"middle\">Intensity (relative, strongest = " << strongest << ")</text>\n";
