@@ -2,7 +2,7 @@
 
     /usr/bin/python3 export_oracle.py TELWORN_EXE SOURCE_DIR
 
-For each deck of examples/ (spinel has no cell) telworn runs twice in a scratch tree, once plain
+For each deck of examples/ (spinel has no cell), and corundum refined in a data-bank run, telworn runs twice in a scratch tree, once plain
 and once with --cif, --json and --svg; then:
 - the run's own files (TELWORN.OUT, DATAFILE.OUT, P1FORM.OUT) are the same bytes both times;
 - the CIF passes `gemmi validate` against the core and powder dictionaries with no error and no
@@ -320,6 +320,14 @@ def main():
     decks = sorted(n for n in os.listdir(EXAMPLES) if n.endswith(".dat") and n not in auxiliary)
     with tempfile.TemporaryDirectory() as root:
         run = scratch_tree(root)
+        # No example refines the cell in a data-bank run: corundum with IDOLSQ 1 (column 75) does,
+        # and DATAFILE.OUT then holds the refined cell card.
+        with open(os.path.join(run, "corundum.dat"), encoding="latin-1") as f:
+            records = f.read().split("\n")
+        records[0] = records[0].ljust(75)[:74] + "1" + records[0].ljust(75)[75:]
+        with open(os.path.join(run, "corundum_refined.dat"), "w", encoding="latin-1") as f:
+            f.write("\n".join(records))
+        decks.append("corundum_refined.dat")
         out = os.path.join(root, "out")
         os.makedirs(out)
         for deck in decks:
