@@ -36,7 +36,11 @@ void constrain(ExportCell& cell, char system, bool rhombohedralAxes) {
     auto tie = [&](int p, int to) { cell.tiedTo[static_cast<std::size_t>(p)] = to; };
     auto fix = [&](int p) { cell.fixed[static_cast<std::size_t>(p)] = true; };
     switch (system) {
-    case 'M': fix(3); fix(5); break;
+    case 'M':
+        // The two right angles, whichever axis is unique.
+        for (int p = 3; p <= 5; ++p)
+            if (cell.value[static_cast<std::size_t>(p)] == 90.0f) fix(p);
+        break;
     case 'O': fix(3); fix(4); fix(5); break;
     case 'T': case 'H': tie(1, 0); fix(3); fix(4); fix(5); break;
     case 'R':

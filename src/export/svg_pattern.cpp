@@ -40,6 +40,12 @@ std::string number(double v) {
     return buffer;
 }
 
+std::string tickLabel(double v, double step) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.*f", step >= 1 ? 0 : step >= 0.1 ? 1 : 2, v);
+    return buffer;
+}
+
 // A step for axis ticks: 1, 2 or 5 times a power of ten, giving about `count` ticks over `span`.
 double niceStep(double span, int count) {
     const double raw = span / count;
@@ -114,7 +120,7 @@ void writePatternSvg(const Entry& e, std::ostream& out) {
         out << "<line class=\"grid\" x1=\"" << number(x(t)) << "\" y1=\"" << kStickTop << "\" x2=\"" << number(x(t))
             << "\" y2=\"" << kAxisY << "\"/>"
             << "<text x=\"" << number(x(t)) << "\" y=\"" << kAxisY + kTickLength + 16
-            << "\" text-anchor=\"middle\">" << number(t).substr(0, number(t).find('.')) << "</text>"
+            << "\" text-anchor=\"middle\">" << tickLabel(t, step) << "</text>"
             << "<line class=\"grid\" x1=\"" << number(x(t)) << "\" y1=\"" << kResidualTop << "\" x2=\"" << number(x(t))
             << "\" y2=\"" << kResidualBottom << "\"/>\n";
     }

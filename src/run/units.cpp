@@ -14,7 +14,6 @@
 
 namespace telworn {
 
-
 OutputUnit::~OutputUnit() { close(); }
 
 bool OutputUnit::openFile(const std::string& path) {
