@@ -18,10 +18,10 @@ namespace cif = gemmi::cif;
 
 namespace {
 
-// CIF 1.1 is ASCII: a character outside it is written as "?".
+// A CIF 1.1 value on one line holds printable ASCII only: any other byte is written as "?".
 std::string ascii(std::string_view text) {
     std::string out;
-    for (char c : text) out += static_cast<unsigned char>(c) < 0x80 ? c : '?';
+    for (char c : text) out += c >= 0x20 && c < 0x7F ? c : '?';
     return out;
 }
 
@@ -64,7 +64,7 @@ std::string evaluationText(const Entry& e) {
 std::string blockName(const std::string& identifier) {
     std::string name = ascii(identifier);
     for (char& c : name)
-        if (c == ' ' || c == '\t') c = '_';
+        if (c == ' ' || c == '?') c = '_';
     return name.empty() ? "telworn" : name;
 }
 

@@ -40,6 +40,9 @@ std::string number(double v) {
     return buffer;
 }
 
+// A line is drawn where its 2θ is a real angle; a damaged value has no place on the axis.
+bool drawn(const ExportLine& l) { return std::isfinite(l.twoTheta) && l.twoTheta >= 0 && l.twoTheta <= 180; }
+
 std::string tickLabel(double v, double step) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.*f", step >= 1 ? 0 : step >= 0.1 ? 1 : 2, v);
@@ -70,10 +73,11 @@ std::string title(const Entry& e) {
 void writePatternSvg(const Entry& e, std::ostream& out) {
     // The 2θ range: every observed and calculated position, out to whole ticks.
     double lo = 180, hi = 0;
-    for (const ExportLine& l : e.lines) {
-        lo = std::min(lo, double(l.twoTheta));
-        hi = std::max(hi, double(l.twoTheta));
-    }
+    for (const ExportLine& l : e.lines)
+        if (drawn(l)) {
+            lo = std::min(lo, double(l.twoTheta));
+            hi = std::max(hi, double(l.twoTheta));
+        }
     for (float t : e.calculatedTwoTheta) {
         lo = std::min(lo, double(t));
         hi = std::max(hi, double(t));
@@ -82,7 +86,13 @@ void writePatternSvg(const Entry& e, std::ostream& out) {
         lo = 0;
         hi = 90;
     }
-    const double step = niceStep(std::max(hi - lo, 1.0), 10);
+    // At least 10 degrees, so that a single line is not drawn at the edge of a tiny range.
+    if (hi - lo < 10) {
+        const double mid = (lo + hi) / 2;
+        lo = std::max(0.0, mid - 5);
+        hi = std::min(180.0, lo + 10);
+    }
+    const double step = niceStep(hi - lo, 10);
     lo = std::max(0.0, std::floor(lo / step) * step);
     hi = std::min(180.0, std::ceil(hi / step) * step);
     if (hi <= lo) hi = lo + step;
@@ -153,6 +163,7 @@ void writePatternSvg(const Entry& e, std::ostream& out) {
     int id = 0;
     for (const ExportLine& l : e.lines) {
         ++id;
+        if (!drawn(l)) continue;
         const double h = std::max(0, l.intensity);
         out << "<line class=\"observed " << (l.indexed ? "indexed" : "unindexed") << "\" x1=\"" << number(x(l.twoTheta))
             << "\" y1=\"" << kAxisY << "\" x2=\"" << number(x(l.twoTheta)) << "\" y2=\"" << number(y(h))
@@ -191,7 +202,7 @@ void writePatternSvg(const Entry& e, std::ostream& out) {
     id = 0;
     for (const ExportLine& l : e.lines) {
         ++id;
-        if (!l.delta2Theta || !std::isfinite(*l.delta2Theta)) continue;
+        if (!drawn(l) || !l.delta2Theta || !std::isfinite(*l.delta2Theta)) continue;
         any = true;
         out << "<circle class=\"residual\" cx=\"" << number(x(l.twoTheta)) << "\" cy=\"" << number(yDelta(*l.delta2Theta))
             << "\" r=\"3\" fill=\"" << (std::fabs(*l.delta2Theta) > kListedDelta2Theta ? "#c0392b" : "#1f4e9c")

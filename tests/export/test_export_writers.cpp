@@ -5,14 +5,18 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <regex>
 #include <sstream>
 #include <string>
+
+#include <gemmi/cif.hpp>
 
 #include "export/cif_writer.hpp"
 #include "export/json_summary.hpp"
 #include "export/json_writer.hpp"
 #include "export/svg_pattern.hpp"
 #include "export/text.hpp"
+#include "input/card.hpp"
 #include "support/test_support.hpp"
 
 namespace telworn {
@@ -119,6 +123,58 @@ TEST(Exports, RunThatEvaluatedNothing) {
     EXPECT_NE(json.str().find("\"number\": 29"), std::string::npos);
     EXPECT_EQ(cif.str().rfind("data_telworn\n", 0), 0u) << cif.str();
     EXPECT_NE(svg.str().find("</svg>"), std::string::npos);
+}
+
+// Damaged values reach the exports as they are: they stay well-formed, with no NaN, no control
+// character, and a CIF that gemmi reads back with the values where they belong.
+TEST(Exports, DamagedValuesStayWellFormed) {
+    testing::TestRun t;
+    DataSet& ds = t.ds;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    ds.deckStatus = 1;
+    ds.dataSetId = std::string("\x01" "A B\x7F", 5) + "  ";
+    ds.crystalSystem = 'T';
+    ds.present('C') = true;
+    ds.AI = nan;
+    ds.BI = nan;
+    ds.CI = std::numeric_limits<float>::infinity();
+    ds.ALPHI = ds.BETI = ds.GAMI = 90;
+    ds.cell.cellVolume = 5;
+    ds.count('6') = 1;
+    card::put(ds.nameCardTexts[1], 1, 20, "O'Brien \"x\" \t\xE9 data_");
+    ds.lines.lineCount = 2;
+    ds.lines.theta[1] = nan;
+    ds.lines.dSpacing[1] = nan;
+    ds.lines.intensity[1] = -5;
+    ds.lines.theta[2] = 10;
+    ds.lines.dSpacing[2] = 4.4f;
+    ds.lines.intensity[2] = 100;
+    ds.lines.indexFlag[1] = ds.lines.indexFlag[2] = 'U';
+    const Entry e = describeEntry(t.run, 0);
+    std::ostringstream json, cif, svg;
+    writeJsonSummary(e, json);
+    writeCif(e, cif);
+    writePatternSvg(e, svg);
+    for (const std::string& text : {json.str(), cif.str(), svg.str()}) {
+        EXPECT_FALSE(std::regex_search(text, std::regex("\\b(nan|inf|infinity)\\b", std::regex::icase))) << text;
+        for (char c : text) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+    }
+    // The summary is still valid against its schema.
+    testing::TempDir dir;
+    dir.write("summary.json", json.str());
+    const testing::CommandResult valid = testing::runCommand(
+        "/usr/bin/python3 -c 'import json, sys, jsonschema; jsonschema.Draft202012Validator(json.load(open(sys.argv[1])))"
+        ".validate(json.load(open(sys.argv[2])))' '" + std::string(TELWORN_SOURCE_DIR) +
+        "/schema/telworn-summary.schema.json' '" + dir.path + "/summary.json' 2>&1");
+    EXPECT_EQ(valid.status, 0) << valid.out << json.str();
+
+    gemmi::cif::Document doc = gemmi::cif::read_string(cif.str());
+    ASSERT_EQ(doc.blocks.size(), 1u);
+    EXPECT_EQ(doc.blocks[0].name, "_A_B_");
+    EXPECT_EQ(gemmi::cif::as_string(*doc.blocks[0].find_value("_chemical_name_systematic")),
+              "O'Brien \"x\" ?? data_");
+    EXPECT_EQ(*doc.blocks[0].find_value("_cell_length_a"), "?");
+    EXPECT_EQ(doc.blocks[0].find_values("_pd_peak_d_spacing").length(), 2);
 }
 
 // Export options that cannot be followed end the run before it starts, with status 2 and a
