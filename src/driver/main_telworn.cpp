@@ -126,8 +126,15 @@ int main(int argc, char** argv) {
         int status = telworn::runDriver(run);
         if (!exports.empty()) {
             const telworn::Entry entry = telworn::describeEntry(run, status);
-            for (const Export& x : exports)
-                if (!writeExport(x, entry)) status = kExportFailed;
+            for (const Export& x : exports) {
+                // The auxiliary files are known only once the file-name list has been read.
+                bool auxiliary = false;
+                for (const std::string& name : run.files.auxiliaryNames)
+                    auxiliary = auxiliary || (!name.empty() && sameFile(x.path, run.files.path(name)));
+                if (auxiliary)
+                    std::cerr << "telworn: " << x.option << ": '" << x.path << "' is an auxiliary file of the run; not written\n";
+                if (auxiliary || !writeExport(x, entry)) status = kExportFailed;
+            }
         }
         return status;
     } catch (const std::exception& e) {

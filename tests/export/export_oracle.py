@@ -358,6 +358,15 @@ def main():
                 fail(f"{deck} {option} to a missing folder", f"status {status}, stderr {err!r}")
             if files != plain:
                 fail(f"{deck} {option} to a missing folder", "the run's own files are not those of a plain run")
+        # An auxiliary file named in TELWORNF.VLD is never overwritten.
+        aux = next(a for a in auxiliary_names() if a)
+        with open(os.path.join(run, aux), "rb") as f:
+            before = f.read()
+        status, err, files = evaluate(run, deck, ["--json", aux])
+        with open(os.path.join(run, aux), "rb") as f:
+            after = f.read()
+        if status != 3 or "auxiliary file" not in err or after != before or files != plain:
+            fail(f"{deck} --json {aux}", f"status {status}, stderr {err!r}, file kept: {after == before}")
     print(f"{len(decks)} deck(s), {len(problems)} disagreement(s)")
     return 1 if problems else 0
 
