@@ -2,7 +2,13 @@
 # Installs with apt-get what building and testing TELWORN needs and a fresh machine may lack.
 # Only Debian's packages are used; nothing is fetched from anywhere else.
 set -euo pipefail
-packages=(g++ cmake make dpkg-dev libgtest-dev gfortran python3 python3-cctbx python3-gemmi python3-spglib python3-periodictable)
+# gemmi-dev, tao-pegtl-dev, libstb-dev: gemmi's C++ headers for the CIF export; gemmi (the command,
+# for `gemmi validate`), python3-jsonschema, python3-pil and librsvg2-bin check the exports;
+# dpkg-dev builds the Debian package; parallel runs the batch tool; libbenchmark-dev and time
+# serve the benchmarks.
+packages=(g++ cmake make dpkg-dev libgtest-dev gfortran python3 python3-cctbx python3-gemmi python3-spglib
+          python3-periodictable gemmi-dev tao-pegtl-dev libstb-dev gemmi python3-jsonschema python3-pil librsvg2-bin
+          parallel libbenchmark-dev time)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

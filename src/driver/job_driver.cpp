@@ -238,6 +238,7 @@ int runDriver(Run& run) {
             s.readingDeck = true;
             readDeck(run);
             s.readingDeck = false;
+            run.linesAsRead = run.ds.lines;
             s.progress();
             if (run.ds.deckStatus == 0) {
                 status = kNotEvaluated;

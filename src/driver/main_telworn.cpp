@@ -1,20 +1,28 @@
 // telworn: evaluates one crystallographic and powder-diffraction data set per run.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "driver/job_driver.hpp"
+#include "driver/setup.hpp"
+#include "export/cif_writer.hpp"
+#include "export/entry.hpp"
+#include "export/json_summary.hpp"
+#include "export/svg_pattern.hpp"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: telworn [--vld FILE] [DATAFILE]\n"
+    "usage: telworn [--vld FILE] [--cif FILE] [--json FILE] [--svg FILE] [DATAFILE]\n"
     "       telworn --help | --version\n"
     "\n"
     "Evaluates the data set in DATAFILE (a control card followed by the card deck of one\n"
@@ -25,9 +33,25 @@ constexpr const char* kUsage =
     "PREFIX/share/telworn/TELWORNF.VLD).\n"
     "Without DATAFILE the name is asked for on the console.\n"
     "\n"
+    "After the run, each option given writes one more file:\n"
+    "  --cif FILE   the entry as CIF 1.1 (core and powder dictionaries)\n"
+    "  --json FILE  a JSON summary of the run (schema/telworn-summary.schema.json)\n"
+    "  --svg FILE   an SVG picture of the observed and calculated pattern\n"
+    "\n"
     "Exit status: 0 the data set was evaluated (whatever it reported); 1 the files could not\n"
-    "be set up or the deck was rejected or incomplete; 2 wrong command line.\n"
+    "be set up or the deck was rejected or incomplete; 2 wrong command line; 3 a file asked\n"
+    "for by --cif, --json or --svg could not be written (the run's own files were).\n"
     "SOURCE_DATE_EPOCH, when set, fixes the date and time printed in the listing.\n";
+
+constexpr int kWrongCommandLine = 2;
+constexpr int kExportFailed = 3;
+
+// A file asked for on the command line, written after the run from what it found.
+struct Export {
+    std::string option;  // "--cif", "--json", "--svg"
+    std::string path;
+    void (*write)(const telworn::Entry&, std::ostream&);
+};
 
 // The file-name list an installed TELWORN keeps beside its data, found from where this
 // program is (PREFIX/bin/telworn -> PREFIX/share/telworn/TELWORNF.VLD); empty when there is none.
@@ -41,16 +65,44 @@ std::string installedFileNameList() {
 
 int wrongCommandLine(const std::string& why) {
     std::cerr << "telworn: " << why << '\n' << kUsage;
-    return 2;
+    return kWrongCommandLine;
+}
+
+// True when `path` names the same file as `other` (neither need exist yet).
+bool sameFile(const std::string& path, const std::string& other) {
+    auto resolved = [](const std::string& p) {
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(p, ec);
+        const std::filesystem::path real = std::filesystem::weakly_canonical(absolute, ec);
+        return (ec ? absolute : real).lexically_normal();
+    };
+    return resolved(path) == resolved(other);
+}
+
+bool writeExport(const Export& x, const telworn::Entry& entry) {
+    std::ofstream out(x.path, std::ios::binary | std::ios::trunc);
+    if (out) {
+        x.write(entry, out);
+        out.close();
+    }
+    if (!out) {
+        const int code = errno;
+        std::cerr << "telworn: " << x.option << ": cannot write '" << x.path << "'"
+                  << (code != 0 ? std::string(": ") + std::strerror(code) : std::string()) << '\n';
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> positional;
-    std::string fileNameList;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::vector<std::string> dataFile;  // at most one name
+    std::vector<Export> exports;
+    std::string fileNameList = telworn::kFileNameList;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
         if (a == "--help" || a == "-h") {
             std::cout << kUsage;
             return 0;
@@ -60,21 +112,49 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (a == "--vld") {
-            if (i + 1 == argc || argv[i + 1][0] == '\0') return wrongCommandLine("--vld needs a file name");
-            fileNameList = argv[++i];
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty()) return wrongCommandLine("--vld needs a file name");
+            fileNameList = arguments[++i];
+        } else if (a == "--cif" || a == "--json" || a == "--svg") {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty())
+                return wrongCommandLine(a + " needs a file name");
+            auto write = a == "--cif" ? telworn::writeCif : a == "--json" ? telworn::writeJsonSummary : telworn::writePatternSvg;
+            exports.push_back({a, arguments[++i], write});
         } else if (a.size() > 1 && a[0] == '-') {
             return wrongCommandLine("unknown option " + a);
+        } else if (!dataFile.empty()) {
+            return wrongCommandLine("more than one data file");
         } else {
-            positional.push_back(a);
+            dataFile.push_back(a);
         }
     }
-    if (positional.size() > 1) return wrongCommandLine("more than one data file");
+    // An export never replaces a file of the run itself, nor another export.
+    for (std::size_t k = 0; k < exports.size(); ++k) {
+        std::vector<std::string> taken = {telworn::kReportFile, telworn::kDataBankFile, "P1FORM.OUT", fileNameList};
+        taken.insert(taken.end(), dataFile.begin(), dataFile.end());
+        for (std::size_t m = 0; m < k; ++m) taken.push_back(exports[m].path);
+        for (const std::string& t : taken)
+            if (sameFile(exports[k].path, t))
+                return wrongCommandLine(exports[k].option + " " + exports[k].path + " names a file the run already writes or reads");
+    }
     try {
         telworn::Console console(std::cout, std::cin, isatty(STDIN_FILENO) != 0);
-        telworn::Run run(console, telworn::Clock::fromEnvironment(), positional);
-        if (!fileNameList.empty()) run.files.fileNameList = fileNameList;
+        telworn::Run run(console, telworn::Clock::fromEnvironment(), dataFile);
+        run.files.fileNameList = fileNameList;
         run.files.installedFileNameList = installedFileNameList();
-        return telworn::runDriver(run);
+        int status = telworn::runDriver(run);
+        if (!exports.empty()) {
+            const telworn::Entry entry = telworn::describeEntry(run, status);
+            for (const Export& x : exports) {
+                // The auxiliary files are known only once the file-name list has been read.
+                bool auxiliary = false;
+                for (const std::string& name : run.files.auxiliaryNames)
+                    auxiliary = auxiliary || (!name.empty() && sameFile(x.path, run.files.path(name)));
+                if (auxiliary)
+                    std::cerr << "telworn: " << x.option << ": '" << x.path << "' is an auxiliary file of the run; not written\n";
+                if (auxiliary || !writeExport(x, entry)) status = kExportFailed;
+            }
+        }
+        return status;
     } catch (const std::exception& e) {
         std::cout.flush();
         std::cerr << "telworn: internal error: " << e.what() << '\n';

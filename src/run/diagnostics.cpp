@@ -28,13 +28,35 @@ std::string routineItem(std::string_view routine) {
     return r;
 }
 
-void message(OutputUnit& unit, bool warnings, int number, std::string_view routine) {
+// Banner and message; the finding keeps the message's number, the routine name and the text
+// printed without it.
+void report(OutputUnit& unit, int kind, bool warnings, int number, std::string_view routine) {
     const auto& table = parsed(warnings);
     if (number < 1 || number > static_cast<int>(table.size())) number = 1;
-    unit.write(table[static_cast<std::size_t>(number - 1)], {routineItem(routine)});
+    const fortio::Format& layout = table[static_cast<std::size_t>(number - 1)];
+    writeBanner(unit, kind);
+    if (Finding* finding = unit.pendingFinding()) {
+        finding->number = number;
+        finding->routine = routineItem(routine);
+        finding->routine.erase(finding->routine.find_last_not_of(' ') + 1);
+        finding->text = findingText(layout.write({std::string(8, ' ')}).records);
+        unit.closeFinding();
+    }
+    unit.write(layout, {routineItem(routine)});
 }
 
 }  // namespace
+
+std::string findingText(const std::vector<std::string>& records) {
+    std::string text;
+    for (const std::string& r : records) {
+        std::string line = r.empty() ? r : r.substr(1);  // without carriage control
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (!text.empty()) text += '\n';
+        text += line;
+    }
+    return text;
+}
 
 void writeBanner(OutputUnit& unit, int kind) {
     static const fortio::Format kWarningBanner("(/,' ** WARNING ==>')");
@@ -43,16 +65,11 @@ void writeBanner(OutputUnit& unit, int kind) {
         unit.write(kWarningBanner);
     else if (kind >= 2)
         unit.write(kErrorBanner);
+    if (kind >= 1) unit.openFinding(kind >= 2 ? 2 : 1);
 }
 
-void warn(OutputUnit& unit, int number, std::string_view routine) {
-    writeBanner(unit, 1);
-    message(unit, true, number, routine);
-}
+void warn(OutputUnit& unit, int number, std::string_view routine) { report(unit, 1, true, number, routine); }
 
-void error(OutputUnit& unit, int number, std::string_view routine) {
-    writeBanner(unit, 2);
-    message(unit, false, number, routine);
-}
+void error(OutputUnit& unit, int number, std::string_view routine) { report(unit, 2, false, number, routine); }
 
 }  // namespace telworn

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/units.hpp"
 
@@ -14,6 +17,19 @@ inline constexpr int kErrorMessages = 47;
 
 // Routine name of a step that has none: columns 70-77 stay blank.
 inline constexpr std::string_view kNoRoutine = "        ";
+
+// One finding as the report shows it, kept for the summaries written after the run. The
+// diagnostics record it when they write its banner; its text is the next layout written to the
+// report (the message), without carriage control, trailing blanks or the routine name.
+struct Finding {
+    int32_t kind = 0;    // 1 warning, 2 error
+    int32_t number = 0;  // number in its message table; 0 for a message of the step's own
+    std::string routine; // routine name of a table message, without its trailing blanks
+    std::string text;    // the message's records joined by newlines
+};
+
+// The text of a finding from the records of its message.
+std::string findingText(const std::vector<std::string>& records);
 
 // kind 1 warning banner, kind 2 or more error banner, 0 or less nothing.
 void writeBanner(OutputUnit& unit, int kind);

@@ -32,7 +32,9 @@ std::string Files::path(std::string_view name) const {
 }
 
 Run::Run(Console& c, Clock k, std::vector<std::string> args)
-    : console(c), clock(k), arguments(std::move(args)) {}
+    : console(c), clock(k), arguments(std::move(args)) {
+    files.report.keepFindings(&findings);
+}
 
 void Run::warning(int number, std::string_view routine) {
     warn(files.report, number, routine);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "run/diagnostics.hpp"
 #include "run/units.hpp"
 #include "input/data_set.hpp"
 
@@ -51,6 +52,10 @@ struct Run {
     Console& console;
     Clock clock;
     std::vector<std::string> arguments;  // command-line arguments after the program name
+    // Every finding written to the report, in order (the diagnostics record them).
+    std::vector<Finding> findings;
+    // The observed lines as the deck gave them, before the pattern analysis re-indexed them.
+    ObservedLine linesAsRead;
 
     // Reports a finding of the table through the diagnostics and counts it.
     void warning(int number, std::string_view routine);

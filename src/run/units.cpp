@@ -10,6 +10,8 @@
 #include <ostream>
 #include <sstream>
 
+#include "run/diagnostics.hpp"
+
 namespace telworn {
 
 OutputUnit::~OutputUnit() { close(); }
@@ -36,7 +38,22 @@ void OutputUnit::close() {
 
 void OutputUnit::write(const fortio::Format& layout, const fortio::Items& items) {
     // An open end ('$') has no meaning in a file: the record is ended like any other.
-    for (const std::string& r : layout.write(items).records) writeRecord(r);
+    const fortio::Output output = layout.write(items);
+    for (const std::string& r : output.records) writeRecord(r);
+    if (Finding* finding = pendingFinding()) {
+        finding->text = findingText(output.records);
+        closeFinding();
+    }
+}
+
+void OutputUnit::openFinding(int32_t kind) {
+    if (!findings_) return;
+    findings_->push_back(Finding{kind, 0, "", ""});
+    awaitingText_ = true;
+}
+
+Finding* OutputUnit::pendingFinding() {
+    return awaitingText_ && findings_ && !findings_->empty() ? &findings_->back() : nullptr;
 }
 
 void OutputUnit::writeRecord(std::string_view record) {

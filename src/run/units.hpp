@@ -13,6 +13,8 @@
 
 namespace telworn {
 
+struct Finding;
+
 // A sequential output file of records. Records are kept exactly as formatted: in the report the
 // first character is carriage control and stays in the file as data.
 class OutputUnit {
@@ -38,10 +40,22 @@ public:
     // Every record written, also for a file unit (the report is small).
     const std::vector<std::string>& records() const { return records_; }
 
+    // The list that keeps the findings written to this unit (the run's report has one).
+    void keepFindings(std::vector<Finding>* findings) { findings_ = findings; }
+    // A banner was written: the finding is added, and the next layout written becomes its text
+    // unless the diagnostics have set the text themselves. Nothing happens without a list.
+    void openFinding(int32_t kind);
+    // The finding opened last while it has no text yet, else null.
+    Finding* pendingFinding();
+    // The diagnostics have given the pending finding its text.
+    void closeFinding() { awaitingText_ = false; }
+
 private:
     std::FILE* file_ = nullptr;
     bool open_ = false;
     std::vector<std::string> records_;
+    std::vector<Finding>* findings_ = nullptr;
+    bool awaitingText_ = false;  // the last finding opened has no text yet
 };
 
 // A sequential input file of records, read whole when opened; rewind() starts it again.

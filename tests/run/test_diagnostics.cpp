@@ -100,6 +100,44 @@ TEST(Diagnostics, StepWithoutNameLeavesColumns70To77Blank) {
     EXPECT_EQ(t.ds.errorCount, 1);
 }
 
+// The run keeps each finding as the report prints it: table messages with their number and
+// routine name, a step's own message (banner, then its layout) with its text.
+TEST(Diagnostics, RunKeepsEachFindingItPrints) {
+    TestRun t;
+    t.run.error(29, "FNlst");
+    writeBanner(t.run.files.report, 1);
+    static const fortio::Format kOwn("(' CALCULATED and APPROXIMATE DENSITIES DIFFER by',I5,' %',/,'   second line  ')");
+    t.run.files.report.write(kOwn, {int32_t{31}});
+    static const fortio::Format kAfter("(' not part of the finding')");
+    t.run.files.report.write(kAfter);
+    t.run.warning(0, kNoRoutine);  // out of the table: message 1, as printed
+
+    ASSERT_EQ(t.run.findings.size(), 3u);
+    const Finding& e = t.run.findings[0];
+    EXPECT_EQ(e.kind, 2);
+    EXPECT_EQ(e.number, 29);
+    EXPECT_EQ(e.routine, "FNlst");
+    EXPECT_EQ(e.text, "INPUT CELL COULD NOT INDEX ANY LINE");
+    const Finding& own = t.run.findings[1];
+    EXPECT_EQ(own.kind, 1);
+    EXPECT_EQ(own.number, 0);
+    EXPECT_EQ(own.routine, "");
+    EXPECT_EQ(own.text, "CALCULATED and APPROXIMATE DENSITIES DIFFER by   31 %\n  second line");
+    EXPECT_EQ(t.run.findings[2].number, 1);
+    EXPECT_EQ(t.run.findings[2].text, " The QX NAME begins with a LOWER CASE ALPHABETIC CHARACTER");
+
+    // What the report holds is what it held before findings were kept.
+    TestRun plain;
+    plain.run.files.report.keepFindings(nullptr);
+    plain.run.error(29, "FNlst");
+    writeBanner(plain.run.files.report, 1);
+    plain.run.files.report.write(kOwn, {int32_t{31}});
+    plain.run.files.report.write(kAfter);
+    plain.run.warning(0, kNoRoutine);
+    EXPECT_EQ(t.report(), plain.report());
+    EXPECT_TRUE(plain.run.findings.empty());
+}
+
 TEST(CharUtils, ClassifyAndChangeCase) {
     struct Case {
         char in;
