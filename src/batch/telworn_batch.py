@@ -31,16 +31,19 @@ COLUMNS = ["deck", "identifier", "names", "crystal_system", "space_group", "qual
 # Exit statuses of the job that are not telworn's own.
 TIMEOUT_STATUSES = (124, 137)
 
-# One job: evaluate the deck in its folder under the time limit, then record status and seconds.
+# One job: evaluate each deck in its folder under the time limit, then record status and seconds.
+# A job takes several folders, so that starting jobs does not cost more than the runs.
 JOB = r"""
-cd "$1" || exit 0
-start=$(date +%s.%N)
-timeout -k 5 "$TELWORN_BATCH_TIMEOUT" "$TELWORN_BATCH_EXE" --vld "$TELWORN_BATCH_VLD" --json summary.json deck.dat \
-  </dev/null >console.txt 2>stderr.txt
-status=$?
-end=$(date +%s.%N)
-seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
-echo "$status $seconds" > finished.part && mv finished.part finished
+for folder in "$@"; do
+  cd "$folder" || continue
+  start=$EPOCHREALTIME
+  timeout -k 5 "$TELWORN_BATCH_TIMEOUT" "$TELWORN_BATCH_EXE" --vld "$TELWORN_BATCH_VLD" --json summary.json \
+    deck.dat </dev/null >console.txt 2>stderr.txt
+  status=$?
+  end=$EPOCHREALTIME
+  micro=$(( (${end/./} - ${start/./}) ))
+  printf '%d %d.%06d\n' "$status" $((micro / 1000000)) $((micro % 1000000)) > finished.part && mv finished.part finished
+done
 exit 0
 """
 
@@ -207,7 +210,10 @@ def main(argv):
                         "TELWORN_BATCH_VLD", "--env", "TELWORN_BATCH_TIMEOUT"]
         if sys.stderr.isatty():
             command.append("--bar")
-        command += ["bash", shlex.quote(job), "::::", "-"]
+        # Folders per job: enough that starting a job is cheap beside its runs, few enough that
+        # every job slot stays busy to the end.
+        per_job = max(1, min(16, len(todo) // (4 * max(1, int(args.jobs) if args.jobs.isdigit() else 1))))
+        command += ["-n", str(per_job), "bash", shlex.quote(job), "::::", "-"]
         subprocess.run(command, input="\n".join(todo) + "\n", text=True, env=env, check=False)
 
     all_ok = True
