@@ -150,6 +150,33 @@ TEST(ComPar, SmallDeltaWrittenWithFourDecimals) {
     EXPECT_EQ(t.ds.pattern.cOverSigma, 0.0f);
 }
 
+TEST(ComPar, SuspectCellTextsAndRoutineTags) {
+    // Lines 0.45° off their punched positions and two lines far from any calculated line: M(4)
+    // below 10 and X(4) = 2; the texts are 43-character items filled with blanks after the text.
+    // Line 4 repeats line 3's reflection with an equivalent triple: the tag of the elimination
+    // is the eight-character routine name in A10.
+    TestRun t;
+    cubicDataSet(t, 5.0, {{1, 0, 0, 0.45}, {1, 1, 0, -0.45}, {1, 1, 1, 0.45}, {1, 1, 1, 0.45},
+                          {0, 0, 0, 0, 'U'}, {0, 0, 0, 0, 'U'}, {2, 0, 0, -0.45}});
+    t.ds.lines.hIndex[4] = -1;
+    t.ds.lines.dSpacing[4] = t.ds.lines.dSpacing[3] - 0.00005f;
+    const float theta[] = {10.75f, 14.0f};  // 2θ 21.5 and 28: between (100), (110) and (111)
+    for (int n = 5; n <= 6; ++n) {
+        t.ds.lines.theta[n] = theta[n - 5];
+        t.ds.lines.dSpacing[n] = static_cast<float>(kLambda / 2 / std::sin(theta[n - 5] / kDeg));
+    }
+    analyse(t);
+    const std::string suspect = " indicates that the CELL is SUSPECT        ";
+    const std::vector<std::string>& r = t.report();
+    auto has = [&r](const std::string& line) { return std::find(r.begin(), r.end(), line) != r.end(); };
+    EXPECT_TRUE(has("   M( 4) < 10" + suspect)) << t.reportText();
+    EXPECT_TRUE(has("   X( 4) >= 2" + suspect));
+    auto eliminated = std::find_if(r.begin(), r.end(), [](const std::string& s) { return s.find("EXACTLY") != s.npos; });
+    ASSERT_NE(eliminated, r.end());
+    EXPECT_EQ(eliminated->substr(64), "  ComPar  1");
+    EXPECT_EQ(t.ds.lines.lineCount, 6);
+}
+
 TEST(FNlst, UnindexedLineTakesTheNearestIndicesWithinHalfADegree) {
     // (2,1,0) punched as unindexed 0.3° 2θ off its position takes (2,1,0) and "C"; (2,2,0) at
     // 0.6° stays "U"; a "$" line never takes indices.
@@ -195,7 +222,9 @@ TEST(FNlst, NoIndexedLineIsError29AndComParError19) {
         t.ds.lines.dSpacing[n] = static_cast<float>(kLambda / 2 / std::sin(theta[n - 1] / kDeg));
     }
     t.ds.control.IJOB = 1;
+    t.ds.pattern.fomFN = 17;  // as an earlier step may have left it
     analyse(t);
+    EXPECT_EQ(t.ds.pattern.fomFN, 17);
     EXPECT_EQ(t.ds.pattern.cellIndexesLines, 0);
     const std::string text = t.reportText();
     EXPECT_NE(text.find("INPUT CELL COULD NOT INDEX ANY LINE"), std::string::npos) << text;
@@ -256,9 +285,24 @@ TEST(LINidx, FarPunchedIndicesAreDiscardedAndMatchedAfresh) {
     EXPECT_NE(text.find(" ** BAD HKL =   1   1   1"), std::string::npos) << text;
     EXPECT_NE(text.find("delta 2-Θ EXCEEDS 0.50°."), std::string::npos) << text;
     EXPECT_EQ(t.ds.lines.indexFlag[3], 'U');
-    EXPECT_EQ(t.ds.pattern.lineCode[3], "  ");  // matched to (200) by the nearest rule
+    EXPECT_EQ(t.ds.pattern.lineCode[3], " R");  // matched to (200) by the nearest rule, not used in this pass
     EXPECT_EQ(t.ds.pattern.calc.line[t.ds.pattern.nearCalc[3]].h, 2);
     EXPECT_EQ(t.ds.warningCount, 1);
+
+    // Refining, the first cycle lists the line with its new triple and " R" and leaves it out of
+    // the sums; the next cycle takes it like any unindexed line.
+    TestRun r;
+    cubicDataSet(r, 5.0, {{1, 0, 0, 0}, {1, 1, 0, 0}, {2, 0, 0, 0}});
+    r.ds.lines.hIndex[3] = r.ds.lines.kIndex[3] = r.ds.lines.lIndex[3] = 1;
+    r.ds.control.IDOLSQ = 1;
+    PATdrv(r.run);
+    const std::vector<std::string>& lines = r.report();
+    std::vector<std::string> third;  // the cycle lines of the observed line 3, in order
+    for (const std::string& s : lines)
+        if (s.size() > 20 && s.substr(4, 12) == "   2   0   0") third.push_back(s.substr(0, 18));
+    ASSERT_GE(third.size(), 2u) << r.reportText();
+    EXPECT_EQ(third[0], "   3   2   0   0 R");
+    EXPECT_EQ(third[1], "   3   2   0   0  ");
 }
 
 TEST(OBSext, PunchedIndicesThatAConditionForbids) {
