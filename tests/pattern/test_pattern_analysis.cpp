@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "input/card.hpp"
+#include "pattern/cell_refinement.hpp"
 #include "pattern/centering_tests.hpp"
 #include "pattern/figures_of_merit.hpp"
 #include "pattern/final_line_list.hpp"
@@ -381,6 +382,38 @@ TEST(LSQref, SingularNormalEquationsEndWithoutSolution) {
     EXPECT_EQ(card::at(t.ds.cellCardText, 54), ' ');
     EXPECT_FLOAT_EQ(t.ds.thetaTolerance, t.ds.pattern.TOLMN);
     EXPECT_EQ(t.ds.pattern.NCYC, 0);
+}
+
+TEST(LSQref, EdgeAndCosineOfAPairAreCheckedApart) {
+    // The shifts of a*/cos α*, b*/cos β*, c*/cos γ* are applied pair by pair; a wrong edge and a
+    // wrong cosine of the same pair are both reported, and the pairs applied are taken back.
+    struct Case {
+        std::array<float, 6> shifts;  // Δa*, Δb*, Δc*, Δcos α*, Δcos β*, Δcos γ*
+        bool ok;
+        std::vector<std::string> messages;
+    };
+    const std::string edge2 = " CORRECTED VALUE of RECIPROCAL CELL EDGE  2 LESS THAN or EQUAL to ZERO";
+    const std::string cosine2 = " CORRECTED VALUE of RECIPROCAL CELL COSINE 2 EQUALS or EXCEEDS 1.0 in VALUE";
+    const Case cases[] = {
+        {{0.01f, -0.3f, 0.0f, 0.1f, 0.95f, 0.0f}, false, {edge2, cosine2}},
+        {{0.01f, -0.3f, 0.0f, 0.1f, 0.0f, 0.0f}, false, {edge2}},
+        {{0.01f, 0.0f, 0.0f, 0.1f, -1.2f, 0.0f}, false, {cosine2}},
+        {{0.01f, 0.01f, 0.01f, 0.1f, 0.1f, 0.1f}, true, {}},
+    };
+    for (const Case& c : cases) {
+        TestRun t;
+        testing::setWorkCell(t.run, 5, 4, 3, 90, 95, 90);
+        const WorkCell before = t.ds.pattern.workCell;
+        for (int i = 1; i <= 6; ++i) t.ds.pattern.lsq.recipShifts[i] = c.shifts[static_cast<std::size_t>(i - 1)];
+        EXPECT_EQ(applyRecipShifts(t.run), c.ok);
+        EXPECT_EQ(t.report(), c.messages);
+        const WorkCell& w = t.ds.pattern.workCell;
+        for (int i = 1; i <= 3; ++i) {
+            const float shift = c.ok ? c.shifts[static_cast<std::size_t>(i - 1)] : 0.0f;
+            EXPECT_FLOAT_EQ(w.edgeStar[i], before.edgeStar[i] + shift) << i;
+            EXPECT_FLOAT_EQ(w.cosStar[i], before.cosStar[i] + (c.ok ? c.shifts[static_cast<std::size_t>(i + 2)] : 0.0f)) << i;
+        }
+    }
 }
 
 // Lines with the given indices for the centering tests (flags blank).
