@@ -318,6 +318,25 @@ TEST(OBSext, PunchedIndicesThatAConditionForbids) {
     EXPECT_EQ(t.ds.errorCount, 1);
 }
 
+TEST(OBSext, EquivalentSignConventionsOfTheFileRecord) {
+    // Pm3n (cubic, a = 5) from the shipped file: hhl l = 2n, recorded for (h,h,l) and (h,l,l).
+    // (1,-1,1) and (2,1,2) are equivalent to absent (1,1,1) and (2,2,1); (2,1,0) and (1,1,2) stay.
+    TestRun t;
+    cubicDataSet(t, 5.0, {{1, -1, 1, 0}, {2, 1, 0, 0}, {1, 1, 2, 0}, {2, 1, 2, 0}});
+    ASSERT_TRUE(t.run.files.extinction.openFile(TELWORN_SOURCE_DIR "/data/extinction.dat"));
+    t.ds.spaceGroupSymbol = "Pm3n    ";
+    t.ds.spaceGroup.spaceGroupNumber = "223 ";
+    PATdrv(t.run);
+    const std::string text = t.reportText();
+    EXPECT_EQ(std::string({t.ds.lines.indexFlag[1], t.ds.lines.indexFlag[2], t.ds.lines.indexFlag[3],
+                           t.ds.lines.indexFlag[4]}),
+              "N  N")
+        << text;
+    EXPECT_NE(text.find(" **ERROR**  REFLECTION  1 -1  1/ANGLE="), std::string::npos) << text;
+    EXPECT_NE(text.find(" ABSENT in Pm3n"), std::string::npos);
+    EXPECT_EQ(t.ds.errorCount, 2);
+}
+
 TEST(OBSord, MultipleLinesAtOnePositionInTheOrderOfQ) {
     // Two "M" lines 0.0005° apart: exchanged whole when the first has the larger Q; the scaling
     // line follows. Lines already in the order of Q, or not both multiple, stay.
