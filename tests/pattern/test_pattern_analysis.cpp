@@ -172,7 +172,8 @@ TEST(ComPar, SuspectCellTextsAndRoutineTags) {
     auto has = [&r](const std::string& line) { return std::find(r.begin(), r.end(), line) != r.end(); };
     EXPECT_TRUE(has("   M( 4) < 10" + suspect)) << t.reportText();
     EXPECT_TRUE(has("   X( 4) >= 2" + suspect));
-    auto eliminated = std::find_if(r.begin(), r.end(), [](const std::string& s) { return s.find("EXACTLY") != s.npos; });
+    auto eliminated =
+        std::find_if(r.begin(), r.end(), [](const std::string& s) { return s.find("EXACTLY") != s.npos; });
     ASSERT_NE(eliminated, r.end());
     EXPECT_EQ(eliminated->substr(64), "  ComPar  1");
     EXPECT_EQ(t.ds.lines.lineCount, 6);
@@ -428,9 +429,10 @@ TEST(LSQref, EdgeAndCosineOfAPairAreCheckedApart) {
         EXPECT_EQ(t.report(), c.messages);
         const WorkCell& w = t.ds.pattern.workCell;
         for (int i = 1; i <= 3; ++i) {
-            const float shift = c.ok ? c.shifts[static_cast<std::size_t>(i - 1)] : 0.0f;
-            EXPECT_FLOAT_EQ(w.edgeStar[i], before.edgeStar[i] + shift) << i;
-            EXPECT_FLOAT_EQ(w.cosStar[i], before.cosStar[i] + (c.ok ? c.shifts[static_cast<std::size_t>(i + 2)] : 0.0f)) << i;
+            const float edgeShift = c.ok ? c.shifts[static_cast<std::size_t>(i - 1)] : 0.0f;
+            const float cosineShift = c.ok ? c.shifts[static_cast<std::size_t>(i + 2)] : 0.0f;
+            EXPECT_FLOAT_EQ(w.edgeStar[i], before.edgeStar[i] + edgeShift) << i;
+            EXPECT_FLOAT_EQ(w.cosStar[i], before.cosStar[i] + cosineShift) << i;
         }
     }
 }

@@ -231,7 +231,10 @@ RecordSystem systemOfRecord(const std::string& number) {
     if (n <= 15) return {'M', 0, letter == 'D' || letter == 'E' || letter == 'F'};
     if (n <= 74) return {'O', 0, false};
     if (n <= 142) return {'T', 0, false};
-    if (n <= 194) return rhombohedral.count(n) ? RecordSystem{'R', letter == 'R' ? 0 : 1, false} : RecordSystem{'H', 0, false};
+    if (n <= 194) {
+        if (rhombohedral.count(n) == 0) return {'H', 0, false};
+        return {'R', letter == 'R' ? 0 : 1, false};
+    }
     return {'C', 0, false};
 }
 
