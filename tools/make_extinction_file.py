@@ -12,6 +12,10 @@ space_group_rows.cpp), in table order, laid out for the read layout "(20X,27I1,2
   columns 21-47  the 27 moduli, one digit per condition type
   columns 77-80  the number field as the table holds it ("  5A", " 14 ", "225 ")
 
+Each rhombohedral group is followed by a record of its setting on rhombohedral axes (cctbx's
+":R" setting), whose number field carries the setting letter "R" ("166R"); the table gives no
+number that letter, and the program looks such a record up for a cell on rhombohedral axes.
+
 The modulus of a condition type is found empirically: for n = 6, 4, 3, 2 in turn, the type holds
 with modulus n when every index triple of its zone (|h|, |k|, |l| <= RANGE) whose condition forms
 are not all multiples of n is systematically absent in cctbx's group of that setting; the first n
@@ -157,9 +161,9 @@ def moduli(group):
     return digits
 
 
-def records():
+def settings():
+    """(symbol, number field, cctbx space_group_info) of every record, in file order."""
     seen = set()
-    out = []
     for symbol, number, section in table_rows():
         if symbol.startswith("XXXXXXXX") or number in seen:
             continue
@@ -167,6 +171,17 @@ def records():
         info = group_info(symbol, section)
         if info.type().number() != int(number[:3]):
             raise SystemExit(f"{symbol!r}: cctbx gives number {info.type().number()}, table {number!r}")
+        yield symbol, number, info
+        if symbol.startswith("R"):
+            rhombohedral = sgtbx.space_group_info(symbol.strip() + ":R")
+            if rhombohedral.type().number() != info.type().number():
+                raise SystemExit(f"{symbol!r}: the rhombohedral setting has another number")
+            yield symbol.strip() + ":R", number[:3] + "R", rhombohedral
+
+
+def records():
+    out = []
+    for symbol, number, info in settings():
         digits = "".join(str(d) for d in moduli(info.group()))
         out.append(f"{symbol:<20}{digits}{'':29}{number}")
     return out

@@ -242,10 +242,9 @@ After dispatch(Run& run, std::string& card, char type, int n) {
             ZIpack(run, card);
             if (!noCellSpaceGroupCard(run, card, asRead)) break;
             ds.spaceGroupCardText = card;
-            if (!decodeSpaceGroupCard(run, card))
-                illegalCharacter(run, type, card);
-            else
-                flags(run, 1, type);
+            // After a read error the flag columns are still checked, as on card A.
+            if (!decodeSpaceGroupCard(run, card)) illegalCharacter(run, type, card);
+            flags(run, 1, type);
             break;
         }
         case '4':
@@ -334,6 +333,7 @@ After dispatch(Run& run, std::string& card, char type, int n) {
                     break;
                 case ExperimentRead::readError:
                     illegalCharacter(run, type, card);
+                    flags(run, 1, type);
                     break;
                 case ExperimentRead::unknownKind:
                     report.write(kKindUnknown, {ds.IEDF[3]});
@@ -342,10 +342,8 @@ After dispatch(Run& run, std::string& card, char type, int n) {
             break;
         case 'G':
             ds.experimentCard2Text = card;
-            if (decodeExperimentCards(run, type, card) == ExperimentRead::ok)
-                flags(run, 1, type);
-            else
-                illegalCharacter(run, type, card);
+            if (decodeExperimentCards(run, type, card) != ExperimentRead::ok) illegalCharacter(run, type, card);
+            flags(run, 1, type);
             break;
         case 'H':
             ds.extinctionCardText = card;

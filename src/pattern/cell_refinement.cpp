@@ -237,6 +237,38 @@ void LSQacc(Run& run, double thetaCalc, double resid, double weight, double dCal
     }
 }
 
+bool applyRecipShifts(Run& run) {
+    WorkCell& w = run.ds.pattern.workCell;
+    const LeastSquares& q = run.ds.pattern.lsq;
+    const Six old = recipOf(w);
+    for (int i = 1; i <= 3; ++i) {
+        w.edgeStar[i] = static_cast<float>(double(w.edgeStar[i]) + q.recipShifts[i]);
+        w.cosStar[i] = static_cast<float>(double(w.cosStar[i]) + q.recipShifts[3 + i]);
+        bool invalid = false;
+        if (w.edgeStar[i] <= 0.0f) {
+            static const fortio::Format kEdge(
+                "(' CORRECTED VALUE of RECIPROCAL CELL EDGE ',I2,' LESS THAN or EQUAL to ZERO')");
+            run.files.report.write(kEdge, {int32_t{i}});
+            invalid = true;
+        }
+        // The cosine of the pair is checked as well, whatever its edge gave.
+        if (std::fabs(w.cosStar[i]) >= 1.0f) {
+            static const fortio::Format kCosine(
+                "(' CORRECTED VALUE of RECIPROCAL CELL COSINE',I2,' EQUALS or EXCEEDS 1.0 in VALUE')");
+            run.files.report.write(kCosine, {int32_t{i}});
+            invalid = true;
+        }
+        if (invalid) {
+            for (int r = 1; r <= i; ++r) {
+                w.edgeStar[r] = static_cast<float>(old[static_cast<std::size_t>(r - 1)]);
+                w.cosStar[r] = static_cast<float>(old[static_cast<std::size_t>(r + 2)]);
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
 bool LSQref(Run& run) {
     DataSet& ds = run.ds;
     PatternState& p = ds.pattern;
@@ -284,27 +316,7 @@ bool LSQref(Run& run) {
             for (int i = 1; i <= np; ++i) q.solution[i] = static_cast<float>(x[static_cast<std::size_t>(i - 1)]);
             for (std::size_t a = 0; a < 6; ++a)
                 q.recipShifts[static_cast<int>(a) + 1] = map[a] != 0 ? q.solution[map[a]] : 0.0f;
-            const Six old = recipOf(w);
-            for (int i = 1; i <= 3 && !retry; ++i) {
-                w.edgeStar[i] = static_cast<float>(double(w.edgeStar[i]) + q.recipShifts[i]);
-                w.cosStar[i] = static_cast<float>(double(w.cosStar[i]) + q.recipShifts[3 + i]);
-                if (w.edgeStar[i] <= 0.0f) {
-                    static const fortio::Format kEdge(
-                        "(' CORRECTED VALUE of RECIPROCAL CELL EDGE ',I2,' LESS THAN or EQUAL to ZERO')");
-                    run.files.report.write(kEdge, {int32_t{i}});
-                    retry = true;
-                } else if (std::fabs(w.cosStar[i]) >= 1.0f) {
-                    static const fortio::Format kCosine(
-                        "(' CORRECTED VALUE of RECIPROCAL CELL COSINE',I2,' EQUALS or EXCEEDS 1.0 in VALUE')");
-                    run.files.report.write(kCosine, {int32_t{i}});
-                    retry = true;
-                }
-                if (retry)
-                    for (int r = 1; r <= i; ++r) {
-                        w.edgeStar[r] = static_cast<float>(old[static_cast<std::size_t>(r - 1)]);
-                        w.cosStar[r] = static_cast<float>(old[static_cast<std::size_t>(r + 2)]);
-                    }
-            }
+            retry = !applyRecipShifts(run);
         }
         if (retry) {
             if (p.cycleNumber >= kMaxCycles) {

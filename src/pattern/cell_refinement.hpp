@@ -16,6 +16,11 @@ void LSQacc(Run& run, double thetaCalc, double resid, double weight, double dCal
             const std::array<int32_t, 3>& hkl);
 // The refinement loop; true when it ends with a refined cell in the working cell.
 bool LSQref(Run& run);
+// Adds the reciprocal shifts of the last solve to the working cell pair by pair (a* with cos α*,
+// then b*, c*). A pair whose edge is no longer positive or whose cosine reaches 1 in magnitude
+// is reported (both when both are wrong); the shifts applied up to it are taken back and the
+// result is false.
+bool applyRecipShifts(Run& run);
 // Prints the results of a cycle, or with `final` the final block.
 void LSQprt(Run& run, bool final);
 

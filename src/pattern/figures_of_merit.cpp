@@ -24,7 +24,7 @@ constexpr double kRejected2Theta = 0.2;         // deviations above this are rej
 // M(N) of a pattern whose counted lines all sit exactly on their calculated positions: the mean
 // discrepancy is 0 and the quotient has no value; the largest figure the listing shows stands in.
 constexpr float kPerfectFigure = 999.9f;
-constexpr const char* kRoutine = "ComPar";
+constexpr const char* kRoutine = "ComPar  ";
 
 bool unindexed(char f) { return f == 'U' || f == '*' || f == 'N'; }
 
@@ -119,11 +119,12 @@ void ComPar(Run& run) {
         }
         i30 = i;
     }
-    p.fomFN = count;
+    // Without a line for M(N) the figures keep the values card G was written with.
     if (i20 == 0) {
         run.error(19, kRoutine);
         return;
     }
+    p.fomFN = count;
     const float dM = limitD(ds.wavelength, L.theta[i20]);
     const float dF = limitD(ds.wavelength, L.theta[i30]);
     const double QM = 1.0 / (double(dM) * dM);
@@ -267,7 +268,9 @@ void ComPar(Run& run) {
     p.fomM = figureM(SM, nM);
     const float dMShown = std::min(dM, 9.9999f);
     if (IXPD < 2) out.write(kM, {int32_t{N20}, p.fomM, dMShown, NposM, int32_t{N20}, X});
-    const std::string suspect = " indicates that the CELL is SUSPECT";
+    // A 43-character item, blank filled after the text.
+    std::string suspect = " indicates that the CELL is SUSPECT";
+    suspect.resize(43, ' ');
     if (p.fomM < 10.0f) {
         static const fortio::Format kMLow("('   M(',I2,') < 10',A43)");
         ++ds.warningCount;

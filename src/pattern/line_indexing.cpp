@@ -175,8 +175,8 @@ void LINidx(Run& run, bool refine) {
                 p.lineCode[i] = " R";
                 badHKL(run, 1, i);
                 if (L.indexFlag[i] == 'U') {
-                    // Its indices discarded, the line is matched afresh like any unindexed line.
-                    p.lineCode[i] = "  ";
+                    // Its indices discarded, the line is matched afresh like any unindexed line;
+                    // it keeps " R": listed, but not used in this pass's refinement.
                     path = Path::nearest;
                 } else {
                     path = Path::accepted;

@@ -127,7 +127,9 @@ void EXTlst(Run& run) {
     }
 }
 
-int32_t EXTtst(const Run& run, int32_t h, int32_t k, int32_t l) {
+namespace {
+
+int32_t absentByConditions(const Run& run, int32_t h, int32_t k, int32_t l) {
     const PatternState& p = run.ds.pattern;
     for (int a = 1; a <= p.activeConditionCount; ++a) {
         int t = p.activeConditions[a];
@@ -139,6 +141,24 @@ int32_t EXTtst(const Run& run, int32_t h, int32_t k, int32_t l) {
         int32_t n = run.ds.extinctionDigits[t];
         for (int f = 0; f < c.conditionCount; ++f)
             if (c.condition[static_cast<std::size_t>(f)](h, k, l) % n != 0) return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int32_t EXTtst(const Run& run, int32_t h, int32_t k, int32_t l) {
+    const DataSet& ds = run.ds;
+    if (!ds.spaceGroup.extinctionRecordUsed) return absentByConditions(run, h, k, l);
+    // The moduli of a file record hold each zone condition in one sign convention of its
+    // indices ((h,h,l) but not (h,-h,l) or (h,l,h)). Every group of the crystal family has the
+    // lowest Laue class of the family among its symmetry, and absences are the same for
+    // equivalent triples: a triple is absent when one of its images meets a condition.
+    std::array<Triple, kMaxLaueImages> images;
+    const int n = laueImages(ds, ds.spaceGroup.ITYP, {h, k, l}, images);
+    for (int i = 0; i < n; ++i) {
+        const Triple& t = images[static_cast<std::size_t>(i)];
+        if (absentByConditions(run, t[0], t[1], t[2]) == 1) return 1;
     }
     return 0;
 }

@@ -57,16 +57,23 @@ void readDigits(std::string_view record, OneBased<int32_t, 27>& digits, bool& ok
 void EXTspg(Run& run) {
     DataSet& ds = run.ds;
     ds.extinctionDigits.fill(0);
-    const std::string& number = ds.spaceGroup.spaceGroupNumber;
+    ds.spaceGroup.extinctionRecordUsed = false;
+    std::string number = ds.spaceGroup.spaceGroupNumber;
 
     if (number != "    " && number != "  0 ") {
+        // The table numbers a rhombohedral group once, for both axes; its conditions on
+        // rhombohedral axes are those of a record of their own.
+        if (ds.crystalSystem == 'R' && ds.cell.hexAxesRhombohedral != 1) number[3] = 'R';
         run.files.extinction.rewind();
         while (auto record = run.files.extinction.next()) {
             std::string image = card::image(*record);
             if (card::field(image, 77, 4) != number) continue;
             bool ok = false;
             readDigits(image, ds.extinctionDigits, ok);
-            if (ok) return;
+            if (ok) {
+                ds.spaceGroup.extinctionRecordUsed = true;
+                return;
+            }
         }
         static const fortio::Format kNoEntry("('  No ENTRY in FILE for SPACE GROUP',A4)");
         writeBanner(run.files.report, 2);
@@ -110,6 +117,56 @@ void SYScod(const DataSet& ds, char system, int32_t& np, int32_t& ITYP, int32_t&
     np = c.np;
     ITYP = c.ITYP;
     generationCode = c.generationCode;
+}
+
+int laueImages(const DataSet& ds, int32_t ITYP, const Triple& t, std::array<Triple, kMaxLaueImages>& images) {
+    const auto [h, k, l] = t;
+    int n = 0;
+    auto add = [&](int32_t a, int32_t b, int32_t c) { images[static_cast<std::size_t>(n++)] = {a, b, c}; };
+    switch (ITYP) {
+    case 1:  // m-3: the cyclic permutations, each with its sign changes
+        for (const Triple& p : {Triple{h, k, l}, Triple{l, h, k}, Triple{k, l, h}}) {
+            add(p[0], p[1], p[2]);
+            add(-p[0], p[1], p[2]);
+            add(p[0], -p[1], p[2]);
+            add(p[0], p[1], -p[2]);
+        }
+        break;
+    case 2:  // -3 on hexagonal axes
+        add(h, k, l);
+        add(k, -h - k, l);
+        add(-h - k, h, l);
+        break;
+    case 3:  // mmm
+        add(h, k, l);
+        add(-h, k, l);
+        add(h, -k, l);
+        add(h, k, -l);
+        break;
+    case 4: {  // 2/m, the unique axis as the equivalence test takes it
+        const CellState& c = ds.cell;
+        add(h, k, l);
+        if (c.IFB == 0) add(-h, k, -l);
+        else if (c.IFC == 0) add(-h, -k, l);
+        else if (c.IFA == 0) add(h, -k, -l);
+        break;
+    }
+    case 5:  // 4/m
+        add(h, k, l);
+        add(-k, h, l);
+        add(-h, -k, l);
+        add(k, -h, l);
+        break;
+    case 7:  // -3 on rhombohedral axes
+        add(h, k, l);
+        add(l, h, k);
+        add(k, l, h);
+        break;
+    default:  // -1: a triple and its Friedel mate meet the same conditions
+        add(h, k, l);
+        break;
+    }
+    return n;
 }
 
 int32_t tstHKL(Run& run, int32_t ITYP, const Triple& X, const Triple& Y) {

@@ -18,6 +18,9 @@ struct SpaceGroupState {
     int32_t generationCode = 0;  // index range of the reflection generation, 1..8
     int32_t ITYP = 0;            // Laue-class code of the equivalence test and the refinement, 1..7
     int32_t np = 0;              // number of cell parameters the refinement varies, 1..6
+    // The condition moduli came from a record of the extinction file (not from card H or the
+    // lattice letter): a triple is then tested with its images in the Laue class.
+    bool extinctionRecordUsed = false;
 };
 
 }  // namespace telworn

@@ -192,6 +192,34 @@ TEST(ReadErrorsKeep, WhatWasReadTheFlagsAndTheDefaultWavelength) {
     EXPECT_EQ(t.ds.lines.intensity[2], 30);
 }
 
+TEST(ReadErrorsKeep, FlagChecksOfCardsThreeFAndG) {
+    // A number that cannot be read does not stop the check of the card's flag columns (card G's
+    // "K" rule included); only the cell card skips its flags.
+    const std::string sg = punch('3', {{1, "Fm3m"}, {9, "X"}, {30, " 2.1x5"}});
+    const std::string f = punch('F', {{1, "CuKa1"}, {7, "1.54x59"}, {16, "Q"}});
+    const std::string g = punch('G', {{17, "0.x5"}, {24, "E"}, {25, "K"}, {26, "Q"}});
+    auto cardLine = [](const std::string& card) { return std::string(1, ' ').append(card, 0, 79); };
+    TestRun t;
+    readCards(t, {punch('1', {{1, "  5.6x020"}, {69, "N"}, {71, "Q"}}), sg, f, g, punch('K')}, qxDataBankRun());
+    const std::vector<std::string> illegal3 = {" ** ILLEGAL CHARACTER on Card TYPE 3  CARD READ WAS:", cardLine(sg)};
+    const std::vector<std::string> illegalF = {" ** ILLEGAL CHARACTER on Card TYPE F  CARD READ WAS:", cardLine(f)};
+    const std::vector<std::string> illegalG = {" ** ILLEGAL CHARACTER on Card TYPE G  CARD READ WAS:", cardLine(g)};
+    const std::vector<std::string> expected = joined({
+        {" iNVALID character on card type 1."},
+        {"", kErrorBanner}, illegal3, flagError(9, 1, '3'),
+        {"", kErrorBanner}, illegalF, flagError(16, 1, 'F'),
+        {"", kErrorBanner}, illegalG,
+        {"", kWarningBanner, tableMessage(" INPUT FINAL QM=\"K\" is being SET to BLANK")},
+        {"", kErrorBanner, tableMessage("  When PRELIMINARY MARK = \"E\"  FINAL MARK MUST be NON-BLANK")},
+        flagError(26, 1, 'G'),
+    });
+    const std::vector<std::string> report = afterHeading(t);
+    ASSERT_GE(report.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(report.begin(), report.begin() + static_cast<long>(expected.size())), expected);
+    EXPECT_EQ(card::at(t.ds.experimentCard2Text, 25), ' ');
+    EXPECT_EQ(t.ds.warningCount, 1);
+}
+
 TEST(CellCard, UnreadableCellIsReportedWithoutCounting) {
     TestRun t;
     readCards(t, {punch('1', {{1, "  5.6x020"}}), punch('K')});

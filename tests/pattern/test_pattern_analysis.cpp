@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "input/card.hpp"
+#include "pattern/cell_refinement.hpp"
 #include "pattern/centering_tests.hpp"
 #include "pattern/figures_of_merit.hpp"
 #include "pattern/final_line_list.hpp"
@@ -150,6 +151,34 @@ TEST(ComPar, SmallDeltaWrittenWithFourDecimals) {
     EXPECT_EQ(t.ds.pattern.cOverSigma, 0.0f);
 }
 
+TEST(ComPar, SuspectCellTextsAndRoutineTags) {
+    // Lines 0.45° off their punched positions and two lines far from any calculated line: M(4)
+    // below 10 and X(4) = 2; the texts are 43-character items filled with blanks after the text.
+    // Line 4 repeats line 3's reflection with an equivalent triple: the tag of the elimination
+    // is the eight-character routine name in A10.
+    TestRun t;
+    cubicDataSet(t, 5.0, {{1, 0, 0, 0.45}, {1, 1, 0, -0.45}, {1, 1, 1, 0.45}, {1, 1, 1, 0.45},
+                          {0, 0, 0, 0, 'U'}, {0, 0, 0, 0, 'U'}, {2, 0, 0, -0.45}});
+    t.ds.lines.hIndex[4] = -1;
+    t.ds.lines.dSpacing[4] = t.ds.lines.dSpacing[3] - 0.00005f;
+    const float theta[] = {10.75f, 14.0f};  // 2θ 21.5 and 28: between (100), (110) and (111)
+    for (int n = 5; n <= 6; ++n) {
+        t.ds.lines.theta[n] = theta[n - 5];
+        t.ds.lines.dSpacing[n] = static_cast<float>(kLambda / 2 / std::sin(theta[n - 5] / kDeg));
+    }
+    analyse(t);
+    const std::string suspect = " indicates that the CELL is SUSPECT        ";
+    const std::vector<std::string>& r = t.report();
+    auto has = [&r](const std::string& line) { return std::find(r.begin(), r.end(), line) != r.end(); };
+    EXPECT_TRUE(has("   M( 4) < 10" + suspect)) << t.reportText();
+    EXPECT_TRUE(has("   X( 4) >= 2" + suspect));
+    auto eliminated =
+        std::find_if(r.begin(), r.end(), [](const std::string& s) { return s.find("EXACTLY") != s.npos; });
+    ASSERT_NE(eliminated, r.end());
+    EXPECT_EQ(eliminated->substr(64), "  ComPar  1");
+    EXPECT_EQ(t.ds.lines.lineCount, 6);
+}
+
 TEST(FNlst, UnindexedLineTakesTheNearestIndicesWithinHalfADegree) {
     // (2,1,0) punched as unindexed 0.3° 2θ off its position takes (2,1,0) and "C"; (2,2,0) at
     // 0.6° stays "U"; a "$" line never takes indices.
@@ -195,7 +224,9 @@ TEST(FNlst, NoIndexedLineIsError29AndComParError19) {
         t.ds.lines.dSpacing[n] = static_cast<float>(kLambda / 2 / std::sin(theta[n - 1] / kDeg));
     }
     t.ds.control.IJOB = 1;
+    t.ds.pattern.fomFN = 17;  // as an earlier step may have left it
     analyse(t);
+    EXPECT_EQ(t.ds.pattern.fomFN, 17);
     EXPECT_EQ(t.ds.pattern.cellIndexesLines, 0);
     const std::string text = t.reportText();
     EXPECT_NE(text.find("INPUT CELL COULD NOT INDEX ANY LINE"), std::string::npos) << text;
@@ -256,9 +287,24 @@ TEST(LINidx, FarPunchedIndicesAreDiscardedAndMatchedAfresh) {
     EXPECT_NE(text.find(" ** BAD HKL =   1   1   1"), std::string::npos) << text;
     EXPECT_NE(text.find("delta 2-Θ EXCEEDS 0.50°."), std::string::npos) << text;
     EXPECT_EQ(t.ds.lines.indexFlag[3], 'U');
-    EXPECT_EQ(t.ds.pattern.lineCode[3], "  ");  // matched to (200) by the nearest rule
+    EXPECT_EQ(t.ds.pattern.lineCode[3], " R");  // matched to (200) by the nearest rule, not used in this pass
     EXPECT_EQ(t.ds.pattern.calc.line[t.ds.pattern.nearCalc[3]].h, 2);
     EXPECT_EQ(t.ds.warningCount, 1);
+
+    // Refining, the first cycle lists the line with its new triple and " R" and leaves it out of
+    // the sums; the next cycle takes it like any unindexed line.
+    TestRun r;
+    cubicDataSet(r, 5.0, {{1, 0, 0, 0}, {1, 1, 0, 0}, {2, 0, 0, 0}});
+    r.ds.lines.hIndex[3] = r.ds.lines.kIndex[3] = r.ds.lines.lIndex[3] = 1;
+    r.ds.control.IDOLSQ = 1;
+    PATdrv(r.run);
+    const std::vector<std::string>& lines = r.report();
+    std::vector<std::string> third;  // the cycle lines of the observed line 3, in order
+    for (const std::string& s : lines)
+        if (s.size() > 20 && s.substr(4, 12) == "   2   0   0") third.push_back(s.substr(0, 18));
+    ASSERT_GE(third.size(), 2u) << r.reportText();
+    EXPECT_EQ(third[0], "   3   2   0   0 R");
+    EXPECT_EQ(third[1], "   3   2   0   0  ");
 }
 
 TEST(OBSext, PunchedIndicesThatAConditionForbids) {
@@ -271,6 +317,25 @@ TEST(OBSext, PunchedIndicesThatAConditionForbids) {
     EXPECT_NE(t.reportText().find(" **ERROR**  REFLECTION  2  1  0/ANGLE="), std::string::npos) << t.reportText();
     EXPECT_NE(t.reportText().find(" should be ABSENT"), std::string::npos);
     EXPECT_EQ(t.ds.errorCount, 1);
+}
+
+TEST(OBSext, EquivalentSignConventionsOfTheFileRecord) {
+    // Pm3n (cubic, a = 5) from the shipped file: hhl l = 2n, recorded for (h,h,l) and (h,l,l).
+    // (1,-1,1) and (2,1,2) are equivalent to absent (1,1,1) and (2,2,1); (2,1,0) and (1,1,2) stay.
+    TestRun t;
+    cubicDataSet(t, 5.0, {{1, -1, 1, 0}, {2, 1, 0, 0}, {1, 1, 2, 0}, {2, 1, 2, 0}});
+    ASSERT_TRUE(t.run.files.extinction.openFile(TELWORN_SOURCE_DIR "/data/extinction.dat"));
+    t.ds.spaceGroupSymbol = "Pm3n    ";
+    t.ds.spaceGroup.spaceGroupNumber = "223 ";
+    PATdrv(t.run);
+    const std::string text = t.reportText();
+    EXPECT_EQ(std::string({t.ds.lines.indexFlag[1], t.ds.lines.indexFlag[2], t.ds.lines.indexFlag[3],
+                           t.ds.lines.indexFlag[4]}),
+              "N  N")
+        << text;
+    EXPECT_NE(text.find(" **ERROR**  REFLECTION  1 -1  1/ANGLE="), std::string::npos) << text;
+    EXPECT_NE(text.find(" ABSENT in Pm3n"), std::string::npos);
+    EXPECT_EQ(t.ds.errorCount, 2);
 }
 
 TEST(OBSord, MultipleLinesAtOnePositionInTheOrderOfQ) {
@@ -337,6 +402,39 @@ TEST(LSQref, SingularNormalEquationsEndWithoutSolution) {
     EXPECT_EQ(card::at(t.ds.cellCardText, 54), ' ');
     EXPECT_FLOAT_EQ(t.ds.thetaTolerance, t.ds.pattern.TOLMN);
     EXPECT_EQ(t.ds.pattern.NCYC, 0);
+}
+
+TEST(LSQref, EdgeAndCosineOfAPairAreCheckedApart) {
+    // The shifts of a*/cos α*, b*/cos β*, c*/cos γ* are applied pair by pair; a wrong edge and a
+    // wrong cosine of the same pair are both reported, and the pairs applied are taken back.
+    struct Case {
+        std::array<float, 6> shifts;  // Δa*, Δb*, Δc*, Δcos α*, Δcos β*, Δcos γ*
+        bool ok;
+        std::vector<std::string> messages;
+    };
+    const std::string edge2 = " CORRECTED VALUE of RECIPROCAL CELL EDGE  2 LESS THAN or EQUAL to ZERO";
+    const std::string cosine2 = " CORRECTED VALUE of RECIPROCAL CELL COSINE 2 EQUALS or EXCEEDS 1.0 in VALUE";
+    const Case cases[] = {
+        {{0.01f, -0.3f, 0.0f, 0.1f, 0.95f, 0.0f}, false, {edge2, cosine2}},
+        {{0.01f, -0.3f, 0.0f, 0.1f, 0.0f, 0.0f}, false, {edge2}},
+        {{0.01f, 0.0f, 0.0f, 0.1f, -1.2f, 0.0f}, false, {cosine2}},
+        {{0.01f, 0.01f, 0.01f, 0.1f, 0.1f, 0.1f}, true, {}},
+    };
+    for (const Case& c : cases) {
+        TestRun t;
+        testing::setWorkCell(t.run, 5, 4, 3, 90, 95, 90);
+        const WorkCell before = t.ds.pattern.workCell;
+        for (int i = 1; i <= 6; ++i) t.ds.pattern.lsq.recipShifts[i] = c.shifts[static_cast<std::size_t>(i - 1)];
+        EXPECT_EQ(applyRecipShifts(t.run), c.ok);
+        EXPECT_EQ(t.report(), c.messages);
+        const WorkCell& w = t.ds.pattern.workCell;
+        for (int i = 1; i <= 3; ++i) {
+            const float edgeShift = c.ok ? c.shifts[static_cast<std::size_t>(i - 1)] : 0.0f;
+            const float cosineShift = c.ok ? c.shifts[static_cast<std::size_t>(i + 2)] : 0.0f;
+            EXPECT_FLOAT_EQ(w.edgeStar[i], before.edgeStar[i] + edgeShift) << i;
+            EXPECT_FLOAT_EQ(w.cosStar[i], before.cosStar[i] + cosineShift) << i;
+        }
+    }
 }
 
 // Lines with the given indices for the centering tests (flags blank).

@@ -3,6 +3,7 @@
 // refined from lines indexed afresh (input indices discarded) must come back to the punched cell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -376,6 +377,78 @@ TEST(PatternExamples, AnAbsentPunchedTripleLeavesTheMergeInStep) {
         }
         checkFinalList(ev.report);
     }
+}
+
+// One entry of the final line list: the observed d (0 for a calculated line only), the author's
+// and the program's indices.
+struct FinalEntry {
+    double dCalc = 0, dObs = 0;
+    Triple author{}, program{};
+};
+
+std::vector<FinalEntry> finalList(const std::vector<std::string>& report) {
+    std::vector<FinalEntry> list;
+    std::size_t i = 0;
+    while (i < report.size() && report[i].rfind("   N  D calc  D obs", 0) != 0) ++i;
+    auto number = [](const std::string& s, int first, int width) {
+        const std::string f(card::field(s, first, width));
+        return f.find_first_not_of(' ') == std::string::npos ? 0.0 : std::stod(f);
+    };
+    for (++i; i < report.size() && !report[i].empty(); ++i) {
+        const std::string& r = report[i];
+        FinalEntry e;
+        e.dCalc = number(r, 5, 8);
+        e.dObs = number(r, 13, 8);
+        for (int j = 0; j < 3; ++j) {
+            e.author[static_cast<std::size_t>(j)] = static_cast<int32_t>(number(r, 26 + 4 * j, 4));
+            e.program[static_cast<std::size_t>(j)] = static_cast<int32_t>(number(r, 39 + 4 * j, 4));
+        }
+        list.push_back(e);
+    }
+    return list;
+}
+
+TEST(PatternExamples, RhombohedralAxesKeepTheirOwnConditions) {
+    // A cell on rhombohedral axes in a numerical run stays on those axes: the conditions are those
+    // of the rhombohedral setting. R-3m, a = 6.0, alpha = 50.0 has none; cctbx (R -3 m :R) puts
+    // (1,1,1) 5.2371 and (0,1,0) 4.2298 first.
+    const Evaluation ev = evaluate(
+        "r3m.dat", {"    2    0    0    0    0    0    0         0  140    0    0    0    0    0",
+                    "  6.00000                   50.0000                                    TEST001R1",
+                    "R-3m                    3                                                     R3",
+                    "CuKa1 1.5405981     M        2          D                                     RF",
+                    "D P             0.05   S                                                      RG",
+                    "                                                                              RK"}, false);
+    ASSERT_EQ(ev.status, 0);
+    const std::vector<FinalEntry> list = finalList(ev.report);
+    ASSERT_GE(list.size(), 2u);
+    EXPECT_EQ(list[0].dCalc, 5.2371);
+    EXPECT_EQ(list[0].program, (Triple{1, 1, 1}));
+    EXPECT_EQ(list[1].dCalc, 4.2298);
+    EXPECT_EQ(list[1].program, (Triple{0, 1, 0}));
+    EXPECT_NE(std::find(ev.report.begin(), ev.report.end(), "   0 CONDITIONS for NON-EXTINCTION requested"),
+              ev.report.end());
+
+    // Calcite (R-3c) punched on rhombohedral axes, in a numerical run (IJOB 3, IWHO 0): no
+    // punched triple is absent, and every line is indexed with a triple equivalent to its own.
+    std::vector<std::string> input = exampleRecords("calcite.dat");
+    input[0].replace(0, 20, "    3    1    0    0");
+    const Evaluation calcite = evaluate("calcite.dat", input, false);
+    ASSERT_EQ(calcite.status, 0);
+    for (const std::string& r : calcite.report) EXPECT_EQ(r.find("ABSENT"), std::string::npos) << r;
+    TestRun eq;
+    testing::setSystem(eq.run, 'R', 0);
+    int observed = 0;
+    for (const FinalEntry& e : finalList(calcite.report)) {
+        if (e.dObs == 0) continue;
+        ++observed;
+        EXPECT_EQ(tstHKL(eq.run, 7, e.author, e.program), 0)
+            << e.dObs << ": (" << e.author[0] << " " << e.author[1] << " " << e.author[2] << ") as (" << e.program[0]
+            << " " << e.program[1] << " " << e.program[2] << ")";
+    }
+    EXPECT_EQ(observed, 35);
+    EXPECT_NE(std::find(calcite.report.begin(), calcite.report.end(), "          NUMBER   INDEXED =    35"),
+              calcite.report.end());
 }
 
 }  // namespace

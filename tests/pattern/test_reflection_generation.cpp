@@ -2,6 +2,7 @@
 // the merge and the 700-entry limit, against cctbx and against worked cases.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <string>
 #include <tuple>
@@ -168,6 +169,16 @@ TEST(HKLgen, PatternsAgreeWithCctbxAbsencesAndDSpacings) {
         {"C2/c", "C 1 2/c 1", " 15A", "C2/c", 'M', 0, {9.746, 8.899, 5.251, 90, 105.63, 90}, 1.2},
         {"P21/b", "P 1 1 21/b", " 14D", "P21/b", 'M', 0, {5.1, 6.2, 7.3, 90, 90, 98.5}, 1.1, 1, 1, 0},
         {"P-1", "P -1", "  2 ", "P-1", 'A', 0, {8.137, 12.785, 7.158, 94.26, 116.6, 87.71}, 1.5},
+        // Rhombohedral axes, every triple with l >= 0 generated: the conditions of that setting.
+        {"R-3m:R", "R -3 m :R", "166 ", "R-3m", 'R', 0, {6.0, 6.0, 6.0, 50, 50, 50}, 0.82},
+        {"R-3c:R", "R -3 c :R", "167 ", "R-3c", 'R', 0, {6.375, 6.375, 6.375, 46.0759, 46.0759, 46.0759}, 1.0},
+        {"R3c:R", "R 3 c :R", "161 ", "R3c", 'R', 0, {5.5, 5.5, 5.5, 70, 70, 70}, 1.0},
+        // Zone conditions that the records hold in one sign convention only.
+        {"P4cc", "P 4 c c", "103 ", "P4cc", 'T', 0, {6.1, 6.1, 7.9, 90, 90, 90}, 1.0},
+        {"P-43n", "P -4 3 n", "218 ", "P-43n", 'C', 0, {8.3, 8.3, 8.3, 90, 90, 90}, 1.2},
+        {"Ia-3d", "I a -3 d", "230 ", "Ia3d", 'C', 0, {11.9, 11.9, 11.9, 90, 90, 90}, 1.5},
+        {"P63cm", "P 63 c m", "185 ", "P63cm", 'H', 0, {6.9, 6.9, 7.4, 90, 90, 120}, 1.0},
+        {"P-31c", "P -3 1 c", "163 ", "P-31c", 'H', 0, {5.2, 5.2, 8.5, 90, 90, 120}, 1.0},
     };
     std::string input;
     for (const OracleCase& c : cases) {
@@ -177,6 +188,8 @@ TEST(HKLgen, PatternsAgreeWithCctbxAbsencesAndDSpacings) {
         ds.spaceGroup.spaceGroupNumber = c.number;
         ds.spaceGroupSymbol = c.symbol;
         ds.spaceGroupSymbol.resize(8, ' ');
+        ds.crystalSystem = c.system;
+        ds.cell.hexAxesRhombohedral = c.hexAxes;
         EXTspg(t.run);
         EXPECT_EQ(ds.errorCount + ds.warningCount, 0) << c.name << t.reportText();
         setWorkCell(t.run, c.cell[0], c.cell[1], c.cell[2], c.cell[3], c.cell[4], c.cell[5]);
@@ -205,6 +218,72 @@ TEST(HKLgen, PatternsAgreeWithCctbxAbsencesAndDSpacings) {
     dir.write("patterns.txt", input);
     const auto r = testing::runCommand("/usr/bin/python3 " TELWORN_SOURCE_DIR "/tests/pattern/reflection_oracle.py " +
                                        dir.path + "/patterns.txt 2>&1");
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
+// The crystal system and axes under which a data set reaches a record of the extinction file,
+// from the number of its field and its setting letter ("R": a rhombohedral group on rhombohedral
+// axes; "D", "E", "F" of a monoclinic group: c unique).
+struct RecordSystem {
+    char system;
+    int hexAxes;
+    bool cUnique;
+};
+RecordSystem systemOfRecord(const std::string& number) {
+    const int n = std::stoi(number.substr(0, 3));
+    const char letter = number[3];
+    const std::set<int> rhombohedral = {146, 148, 155, 160, 161, 166, 167};
+    if (n <= 2) return {'A', 0, false};
+    if (n <= 15) return {'M', 0, letter == 'D' || letter == 'E' || letter == 'F'};
+    if (n <= 74) return {'O', 0, false};
+    if (n <= 142) return {'T', 0, false};
+    if (n <= 194) {
+        if (rhombohedral.count(n) == 0) return {'H', 0, false};
+        return {'R', letter == 'R' ? 0 : 1, false};
+    }
+    return {'C', 0, false};
+}
+
+TEST(EXTtst, EverySettingAgreesWithCctbxForEveryTriple) {
+    // Punched indices reach the test in any sign convention and order of equivalent indices:
+    // (h,-h,l) in P4cc, (h,l,h) in P-43n, every triple on rhombohedral axes. Every record of the
+    // shipped file, reached as a data set reaches it, against the absences of its group.
+    constexpr int kRange = 8;
+    std::ifstream file(TELWORN_SOURCE_DIR "/data/extinction.dat");
+    std::string record, verdicts;
+    int records = 0;
+    while (std::getline(file, record)) {
+        record = card::image(record);
+        std::string number(card::field(record, 77, 4));
+        TestRun t;
+        ASSERT_TRUE(t.run.files.extinction.openFile(TELWORN_SOURCE_DIR "/data/extinction.dat"));
+        DataSet& ds = t.ds;
+        const RecordSystem rs = systemOfRecord(number);
+        ds.crystalSystem = rs.system;
+        ds.cell.hexAxesRhombohedral = rs.hexAxes;
+        ds.spaceGroup.spaceGroupNumber = number[3] == 'R' ? number.substr(0, 3) + " " : number;
+        ds.spaceGroupSymbol = std::string(card::field(record, 1, 8));
+        EXTspg(t.run);
+        ASSERT_EQ(ds.errorCount + ds.warningCount, 0) << number << t.reportText();
+        ASSERT_TRUE(ds.spaceGroup.extinctionRecordUsed);
+        setSystem(t.run, rs.system, rs.hexAxes);
+        if (rs.cUnique) {
+            ds.cell.IFB = 1;
+            ds.cell.IFC = 0;
+        }
+        verdicts += number + " ";
+        for (int h = -kRange; h <= kRange; ++h)
+            for (int k = -kRange; k <= kRange; ++k)
+                for (int l = -kRange; l <= kRange; ++l)
+                    if (h != 0 || k != 0 || l != 0) verdicts += EXTtst(t.run, h, k, l) == 1 ? '1' : '0';
+        verdicts += "\n";
+        ++records;
+    }
+    EXPECT_EQ(records, 440);
+    testing::TempDir dir;
+    dir.write("verdicts.txt", verdicts);
+    const auto r = testing::runCommand("/usr/bin/python3 " TELWORN_SOURCE_DIR "/tests/pattern/absence_oracle.py " +
+                                       dir.path + "/verdicts.txt 2>&1");
     EXPECT_EQ(r.status, 0) << r.out;
 }
 

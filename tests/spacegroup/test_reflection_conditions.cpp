@@ -48,6 +48,8 @@ TEST(EXTspg, ConditionsFromTheFileOrTheLatticeLetter) {
         record("P21/c", "000000000000002000000220000", " 14A"),
         record("first", "000000000000000000000000002", " 33 "),
         record("second", "200000000000000000000000000", " 33 "),
+        record("R-3c", "000003030002302000003360030", "167 "),
+        record("R-3c:R", "000000020200000000002222002", "167R"),
     };
     const std::vector<ExtCase> cases = {
         {"NumberZeroNoSearch", "  0 ", "P21/c   ", ' ', 0, "000000000000000000000000000", 0, 1,
@@ -56,7 +58,10 @@ TEST(EXTspg, ConditionsFromTheFileOrTheLatticeLetter) {
         {"MissingNumberHexAxes", "166 ", "R-3m    ", ' ', 1, "000003000000000000000000000", 1, 1,
          {"No ENTRY in FILE for SPACE GROUP166 ", "You should input EXTINCTIONS explicitly."}},
         {"MissingNumberRhombohedralAxes", "166 ", "R-3m    ", ' ', 0, "000000000000000000000000000", 1, 1,
-         {"No ENTRY in FILE for SPACE GROUP166 ", "You should input EXTINCTIONS explicitly."}},
+         {"No ENTRY in FILE for SPACE GROUP166R", "You should input EXTINCTIONS explicitly."}},
+        // One number for both axes: a cell on rhombohedral axes takes the record of that setting.
+        {"HexagonalAxesRecord", "167 ", "R-3c    ", ' ', 1, "000003030002302000003360030", 0, 0, {}},
+        {"RhombohedralAxesRecord", "167 ", "R-3c    ", ' ', 0, "000000020200000000002222002", 0, 0, {}},
         {"FWithRhombohedralFlag", "    ", "F       ", 'R', 0, "000000000000000000000000000", 0, 0, {}},
         {"MatchingRecordReplacesAll", "225 ", "Fm3m    ", ' ', 0, "222200002022222222222220020", 0, 0, {}},
         {"SettingLetterMatchesExactly", " 14A", "P21/c   ", ' ', 0, "000000000000002000000220000", 0, 0, {}},
@@ -73,6 +78,7 @@ TEST(EXTspg, ConditionsFromTheFileOrTheLatticeLetter) {
         t.ds.spaceGroupSymbol = c.symbol;
         t.ds.IED1[2] = c.ied12;
         t.ds.cell.hexAxesRhombohedral = c.hexAxes;
+        t.ds.crystalSystem = c.symbol[0] == 'R' ? 'R' : 'C';
         t.ds.extinctionDigits[9] = 7;  // cleared first
         EXTspg(t.run);
         EXPECT_EQ(digits(t.ds), c.expected);
@@ -166,6 +172,9 @@ TEST(ExtinctionFile, ShippedFileIsWhatItsGeneratorWrites) {
     // Spot checks by hand: Fm3m is all-even (type 4), Fd3m adds 0kl: k+l = 4n and h00: h = 4n.
     EXPECT_NE(generated.find("222200002022222222222220020                             225 "), std::string::npos);
     EXPECT_NE(generated.find("222200002022422422424440020                             227 "), std::string::npos);
+    // R-3c on rhombohedral axes: hhl l = 2n (with h00, 0k0, 00l and hll as its consequences).
+    EXPECT_NE(generated.find("R-3c:R              000000020200000000002222002                             167R"),
+              std::string::npos);
 }
 
 }  // namespace
