@@ -24,6 +24,6 @@ void HKLmrg(Run& run);
 void DSPref(Run& run);
 
 // Bragg angle θ in degrees of a d-spacing; 90 when d is below λ/2.
-double thetaOf(double wavelength, double d);
+float thetaOf(float wavelength, float d);
 
 }  // namespace telworn
