@@ -54,12 +54,14 @@ std::vector<Candidate> candidates(const ObservedLine& obs, bool dropRepeatedMult
     return list;
 }
 
-// Two d-spacings with the same key count as the same line: hundredths of an angstrom, or
-// tenths (times ten) from 10 angstroms on.
+}  // namespace
+
 int32_t dKey(float d) {
     if (d >= 10.0f) return static_cast<int32_t>((d + 0.05f) * 10.0f) * 10;
     return static_cast<int32_t>((d + 0.005f) * 100.0f);
 }
+
+namespace {
 
 struct Entry {
     int line = 0;

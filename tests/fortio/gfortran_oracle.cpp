@@ -35,6 +35,28 @@ OracleRun runFortran(const std::string& source) {
     return run;
 }
 
+RealResults realResults(const std::string& declarations, const std::string& statements) {
+    RealResults results;
+    const OracleRun run = runFortran("program oracle\n  implicit none\n" + declarations +
+                                     "\n  open(10, file='out.txt', form='formatted', status='replace', action='write')\n" +
+                                     statements + "\n  close(10)\nend program oracle\n");
+    if (!run.ok) {
+        results.failure = run.failure;
+        return results;
+    }
+    for (const std::string& line : telworn::testing::splitRecords(run.output)) {
+        if (line.empty()) continue;
+        try {
+            results.values.push_back(std::stoll(line));
+        } catch (const std::exception&) {
+            results.failure = "the oracle program wrote a record that is no integer: |" + line + "|";
+            return results;
+        }
+    }
+    results.ok = true;
+    return results;
+}
+
 std::string fortranString(std::string_view text) {
     std::string s = "\"";
     for (char c : text) {
