@@ -101,7 +101,8 @@ bool ERRgen(Run& run) {
             esdField.resize(9, ' ');
             SIGMck(run, esdField, 9, parameter(ds, i), esd);
         } else {
-            esd = static_cast<float>(5.0 * std::pow(10.0, -decimals));
+            // 5.0 × 10.0**(-decimals) of a REAL: the power of ten, its reciprocal, times 5.
+            esd = 5.0f * (1.0f / std::pow(10.0f, static_cast<float>(decimals)));
             if (i <= 3) cs.esdEstimated = 'E';
         }
     }
