@@ -8,9 +8,11 @@ namespace telworn {
 namespace {
 
 // CELLtr works in double: the metric it transforms is the reduced form's (transformedMetric), and
-// for a long cell its cross terms are differences of large products that single precision
-// leaves wrong by 1E-4 of a squared edge, the fault the reduced form is held in double against.
-// Each result is rounded once to the REAL it is stored in.
+// for a long or skew cell its cross terms are differences of large products that single
+// precision leaves wrong by 1E-4 of a squared edge, the fault the reduced form is held in double
+// against. In single precision the skew cell 21.75056 22.99962 21.99789 63.4801 22.4965 41.0100
+// reduces with gamma 69.6067 instead of 69.5959 (cctbx). Each result is rounded once to the REAL
+// it is stored in.
 constexpr double kDegreesPerRadian = 57.29578;
 
 double clampCosine(double c) { return std::clamp(c, -1.0, 1.0); }
