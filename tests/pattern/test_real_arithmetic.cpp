@@ -168,6 +168,63 @@ TEST(RealArithmetic, FiguresOfMeritInSinglePrecision) {
     }
 }
 
+TEST(RealArithmetic, ReciprocalCellAndSpacingsOfAnyCell) {
+    // RECcel and Qhkl for cells of every shape: the reciprocal metric, the volume and 1/sqrt(Q)
+    // of 60 triples with negative indices, bit for bit.
+    struct Cell {
+        float edge[3], angle[3];
+    };
+    const Cell cells[] = {{{8.1594f, 12.8730f, 7.1098f}, {94.26f, 116.58f, 87.69f}},  // albite
+                          {{9.746f, 8.899f, 5.251f}, {90.0f, 105.63f, 90.0f}},        // diopside
+                          {{4.9134f, 4.9134f, 5.4052f}, {90.0f, 90.0f, 120.0f}},      // quartz
+                          {{6.375f, 6.375f, 6.375f}, {46.08f, 46.08f, 46.08f}}};      // calcite, R axes
+    std::vector<Triple> triples;
+    for (int h = -2; h <= 2; ++h)
+        for (int k = -1; k <= 2; ++k)
+            for (int l = 0; l <= 2; ++l)
+                if (h != 0 || k != 0 || l != 0) triples.push_back({h, k, l});
+    for (const Cell& c : cells) {
+        TestRun t;
+        WorkCell& w = t.ds.pattern.workCell;
+        std::string statements;
+        for (int i = 1; i <= 3; ++i) {
+            w.edge[i] = c.edge[i - 1];
+            w.angle[i] = c.angle[i - 1] * 60.0f;
+            const float rad = w.angle[i] * 0.00029088821f;
+            w.cosAngle[i] = std::cos(rad);
+            w.sinAngle[i] = std::sin(rad);
+            const std::string n = std::to_string(i);
+            statements += "  e(" + n + ") = " + fortranReal(c.edge[i - 1]) + "\n  rad = (" + fortranReal(c.angle[i - 1]) +
+                          " * 60.0) * 0.00029088821\n  ca(" + n + ") = cos(rad)\n  sa(" + n + ") = sin(rad)\n";
+        }
+        RECcel(t.run);
+        statements +=
+            "  do i = 1, 3\n    j = mod(i, 3) + 1\n    k = mod(j, 3) + 1\n"
+            "    cs(i) = (ca(j) * ca(k) - ca(i)) / (sa(j) * sa(k))\n    ss(i) = sqrt(max(0.0, 1.0 - cs(i) * cs(i)))\n"
+            "    es(j) = 1.0 / (e(j) * ss(i) * sa(k))\n  end do\n"
+            "  vs = es(1) * es(2) * es(3) * sa(1) * ss(2) * ss(3)\n  write(10, '(I0)') transfer(1.0 / vs, 0)\n"
+            "  g11 = es(1) * es(1)\n  g22 = es(2) * es(2)\n  g33 = es(3) * es(3)\n"
+            "  g12 = es(1) * es(2) * cs(3)\n  g23 = es(2) * es(3) * cs(1)\n  g13 = es(3) * es(1) * cs(2)\n";
+        for (const Triple& tr : triples) {
+            const std::string h = std::to_string(tr.h) + ".0", k = std::to_string(tr.k) + ".0", l = std::to_string(tr.l) + ".0";
+            statements += "  q = g11 * ((" + h + ") * (" + h + ")) + g22 * ((" + k + ") * (" + k + ")) + g33 * ((" + l + ") * (" + l +
+                          ")) + 2.0 * g12 * (" + h + ") * (" + k + ") + 2.0 * g23 * (" + k + ") * (" + l + ") + 2.0 * g13 * (" + h +
+                          ") * (" + l + ")\n  write(10, '(I0)') transfer(1.0 / sqrt(q), 0)\n";
+        }
+        const auto oracle = realResults("  integer :: i, j, k\n  real :: e(3), rad, ca(3), sa(3), cs(3), ss(3), es(3), vs, "
+                                        "g11, g22, g33, g12, g23, g13, q",
+                                        statements);
+        ASSERT_TRUE(oracle.ok) << oracle.failure;
+        ASSERT_EQ(oracle.values.size(), triples.size() + 1);
+        EXPECT_EQ(bitsOf(w.volume), oracle.values[0]) << "volume " << w.volume;
+        for (std::size_t n = 0; n < triples.size(); ++n) {
+            const float d = 1.0f / std::sqrt(Qhkl(t.run, triples[n].h, triples[n].k, triples[n].l));
+            EXPECT_EQ(bitsOf(d), oracle.values[n + 1])
+                << "cell " << c.edge[0] << ": (" << triples[n].h << " " << triples[n].k << " " << triples[n].l << ") d " << d;
+        }
+    }
+}
+
 TEST(RealArithmetic, IndexingToleranceDecidedAsSinglePrecision) {
     // Each line punched with its indices at theta = its calculated theta + the tolerance, moved
     // by -3..+3 units of the last place: |(θc − θo)·w| <= tol decides "  " (used) or " R".
