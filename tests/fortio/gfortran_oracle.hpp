@@ -53,7 +53,9 @@ inline float floatFromBits(uint32_t bits) { return std::bit_cast<float>(bits); }
 
 // REAL arithmetic as a Fortran program does it: `statements` (with `declarations` before them,
 // under implicit none) write one value per record to unit 10, integers with '(I0)', reals as
-// their bits, write(10, '(I0)') transfer(x, 0). The values come back in order.
+// their bits, write(10, '(I0)') transfer(x, 0). The values come back in order. An intrinsic
+// (sin, cos, ...) of a constant expression is folded by the compiler, correctly rounded, where the
+// run-time library may differ in the last place: give it a variable.
 struct RealResults {
     bool ok = false;
     std::string failure;

@@ -147,8 +147,8 @@ TEST(RealArithmetic, FiguresOfMeritInSinglePrecision) {
             if (i <= i20) statements += "  sm = sm + abs(q - qo)\n  nm = nm + 1\n";
             if (i <= i30) statements += "  sf = sf + abs(delta)\n  nf = nf + 1\n";
         }
-        statements += "  dmlim = (" + fortranReal(s.wavelength) + " / 2.0) / sin((" + fortranReal(t.ds.lines.theta[i20]) +
-                      " + 0.05) / 57.29578)\n  qm = 1.0 / (dmlim * dmlim)\n"
+        statements += "  tho = " + fortranReal(t.ds.lines.theta[i20]) + "\n  dmlim = (" + fortranReal(s.wavelength) +
+                      " / 2.0) / sin((tho + 0.05) / 57.29578)\n  qm = 1.0 / (dmlim * dmlim)\n"
                       "  fm = qm / (real(" + std::to_string(possibleM) + ") * (sm / real(nm)) * 2.0)\n"
                       "  fdelta = sf / real(nf)\n"
                       "  ff = real(" + std::to_string(std::min(30, n)) + ") / (real(" + std::to_string(p.fomFPossible) +
