@@ -10,7 +10,7 @@ namespace telworn {
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29578;
+constexpr float kDegreesPerRadian = 57.29578f;
 constexpr float kPunched = 1.0e-7f;  // a parameter or esd below it was left blank
 
 // Columns of the six parameters on the cell card and of their esds on card 2.
@@ -70,7 +70,7 @@ void SIGMck(Run& run, std::string_view text, int32_t width, float value, float& 
         esd = 0.0f;
         return;
     }
-    if (static_cast<double>(esd) >= static_cast<double>(value) / 10.0) run.warning(23, "SIGMck");
+    if (esd >= value / 10.0f) run.warning(23, "SIGMck");
 }
 
 bool ERRgen(Run& run) {
@@ -101,7 +101,8 @@ bool ERRgen(Run& run) {
             esdField.resize(9, ' ');
             SIGMck(run, esdField, 9, parameter(ds, i), esd);
         } else {
-            esd = static_cast<float>(5.0 * std::pow(10.0, -decimals));
+            // 5.0 × 10.0**(-decimals) of a REAL: the power of ten, its reciprocal, times 5.
+            esd = 5.0f * (1.0f / std::pow(10.0f, static_cast<float>(decimals)));
             if (i <= 3) cs.esdEstimated = 'E';
         }
     }
@@ -205,14 +206,14 @@ bool CELLck(Run& run) {
     if (!any(angles, [](float x) { return x > 179.9f; })) {
         ok = true;
         ds.mark('C');
-        double ca = std::cos(ds.ALPHI / kDegreesPerRadian);
-        double cb = std::cos(ds.BETI / kDegreesPerRadian);
-        double cg = std::cos(ds.GAMI / kDegreesPerRadian);
-        double D = 1.0 - ca * ca + 2.0 * ca * cb * cg - cb * cb - cg * cg;
-        if (D <= 1.0e-4) {
+        const float ca = std::cos(ds.ALPHI / kDegreesPerRadian);
+        const float cb = std::cos(ds.BETI / kDegreesPerRadian);
+        const float cg = std::cos(ds.GAMI / kDegreesPerRadian);
+        const float D = 1.0f - ca * ca + 2.0f * ca * cb * cg - cb * cb - cg * cg;
+        if (D <= 1.0e-4f) {
             ok = false;
         } else {
-            cs.cellVolume = static_cast<float>(std::sqrt(D) * ds.AI * ds.BI * ds.CI);
+            cs.cellVolume = std::sqrt(D) * ds.AI * ds.BI * ds.CI;
             if (cs.cellVolume < 1.0f) ok = false;
         }
     }
@@ -226,12 +227,10 @@ bool CELLck(Run& run) {
 
 void ESDcrd(Run& run) {
     DataSet& ds = run.ds;
-    double ratio = (static_cast<double>(ds.cellEsd[1]) / ds.AI + static_cast<double>(ds.cellEsd[2]) / ds.BI +
-                    static_cast<double>(ds.cellEsd[3]) / ds.CI) *
-                   100000.0 / 3.0;
+    const float ratio = (ds.cellEsd[1] / ds.AI + ds.cellEsd[2] / ds.BI + ds.cellEsd[3] / ds.CI) * 100000.0f / 3.0f;
     // Truncated toward zero; the index is printed in four columns (a negative punched esd can
     // only make it small).
-    int32_t P = !(ratio < 9999.0) ? 9999 : ratio < -999.0 ? -999 : static_cast<int32_t>(std::trunc(ratio));
+    int32_t P = !(ratio < 9999.0f) ? 9999 : ratio < -999.0f ? -999 : static_cast<int32_t>(std::trunc(ratio));
     const char* grade = P <= 1      ? "A "
                         : P <= 5    ? "A-"
                         : P <= 10   ? "B "

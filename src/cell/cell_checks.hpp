@@ -8,8 +8,12 @@
 
 namespace telworn {
 
+// ERRgen: decimal points and esds of the cell card and the esd card; false stops the cell steps.
 bool ERRgen(Run& run);
+// CELLck: completes AI..GAMI from the crystal system, sets IFA, IFB, IFC, hexAxesRhombohedral and
+// cellVolume; false when the cell is invalid (error 16).
 bool CELLck(Run& run);
+// ESDcrd: writes the precision index of the edges and its grade into the esd card.
 void ESDcrd(Run& run);
 
 // Decimals punched in the first `width` characters of a parameter field; ok false (error 28)

@@ -7,6 +7,12 @@ namespace telworn {
 
 namespace {
 
+// CELLtr works in double: the metric it transforms is the reduced form's (transformedMetric), and
+// for a long or skew cell its cross terms are differences of large products that single
+// precision leaves wrong by 1E-4 of a squared edge, the fault the reduced form is held in double
+// against. In single precision the skew cell 21.75056 22.99962 21.99789 63.4801 22.4965 41.0100
+// reduces with gamma 69.6067 instead of 69.5959 (cctbx). Each result is rounded once to the REAL
+// it is stored in.
 constexpr double kDegreesPerRadian = 57.29578;
 
 double clampCosine(double c) { return std::clamp(c, -1.0, 1.0); }
@@ -163,9 +169,9 @@ void SYMrec(Run& run) {
     r.beta = t.betaDeg;
     r.gamma = t.gammaDeg;
     r.volume = t.volume;
-    r.A = static_cast<float>(static_cast<double>(t.a) * t.a);
-    r.B = static_cast<float>(static_cast<double>(t.b) * t.b);
-    r.C = static_cast<float>(static_cast<double>(t.c) * t.c);
+    r.A = t.a * t.a;
+    r.B = t.b * t.b;
+    r.C = t.c * t.c;
     r.D = cs.metricCross[3];
     r.E = cs.metricCross[2];
     r.F = cs.metricCross[1];

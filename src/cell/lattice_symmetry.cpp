@@ -16,6 +16,9 @@ namespace {
 
 constexpr std::string_view kSYM = "SYM     ";
 constexpr std::string_view kSYMtst = "SYMtst  ";
+// The character tests read the reduced form, which is held in double (cell_state.hpp), and work
+// at its precision: a test of a long cell's cross terms in single precision would see the 0.004
+// A² error of the form's step, not the lattice.
 constexpr double kDegreesPerRadian = 57.29578;
 
 // Tolerances of the character tests: 0.004 relative, 0.04 square angstroms absolute; a sum of two

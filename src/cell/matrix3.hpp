@@ -29,7 +29,7 @@ struct Matrix3 {
     bool operator==(const Matrix3&) const = default;
 };
 
-// R = P·Q, R(i,j) = sum over k of P(i,k)·Q(k,j), summed in double and stored once.
+// R = P·Q, R(i,j) = sum over k of P(i,k)·Q(k,j).
 Matrix3 MATprd(const Matrix3& P, const Matrix3& Q);
 
 }  // namespace telworn

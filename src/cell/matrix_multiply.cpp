@@ -16,11 +16,11 @@ void MATmul(Run& run, std::span<const float> A, int32_t rowsA, int32_t colsA, st
         throw std::out_of_range("MATmul: array smaller than its dimensions");
     for (int32_t j = 1; j <= colsB; ++j)
         for (int32_t i = 1; i <= rowsA; ++i) {
-            double sum = 0.0;
+            float sum = 0.0f;
             for (int32_t k = 1; k <= colsA; ++k)
-                sum += static_cast<double>(A[static_cast<std::size_t>(i + rowsA * (k - 1) - 1)]) *
+                sum += A[static_cast<std::size_t>(i + rowsA * (k - 1) - 1)] *
                        B[static_cast<std::size_t>(k + rowsB * (j - 1) - 1)];
-            C[static_cast<std::size_t>(i + rowsA * (j - 1) - 1)] = static_cast<float>(sum);
+            C[static_cast<std::size_t>(i + rowsA * (j - 1) - 1)] = sum;
         }
 }
 

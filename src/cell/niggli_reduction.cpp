@@ -12,6 +12,8 @@ namespace telworn {
 
 namespace {
 
+// The reduction works on the reduced form in double throughout (see ReducedForm in cell_state.hpp
+// for why); the cell it leaves is rounded once to REALs by CELLtr.
 constexpr double kDegreesPerRadian = 57.29578;
 // A cross term whose angle is this close to 90 degrees is exactly 0: the input cell's right
 // angles come back from the transformation a few 1.0E-7 degrees off.

@@ -59,8 +59,8 @@ void runREDUCE(Run& run) {
     REDUCE(run);
 }
 
-double determinant(const Matrix3& m) {
-    auto M = [&](int k) { return static_cast<double>(m.element(k)); };
+float determinant(const Matrix3& m) {
+    auto M = [&](int k) { return m.element(k); };
     return M(1) * M(5) * M(9) + M(2) * M(6) * M(7) + M(3) * M(4) * M(8) - M(7) * M(5) * M(3) -
            M(8) * M(6) * M(1) - M(9) * M(4) * M(2);
 }
@@ -172,17 +172,17 @@ void CELLrd(Run& run) {
     CELLtr(run);
 
     // 7. Determinant and formula units of the QX cell.
-    const double det = determinant(cs.transformMatrix);
-    cs.settingDeterminant = static_cast<float>(det);
-    cs.transformedCell.Z = static_cast<float>(ds.formulaUnitsZ * det);
+    const float det = determinant(cs.transformMatrix);
+    cs.settingDeterminant = det;
+    cs.transformedCell.Z = ds.formulaUnitsZ * det;
     cs.qxZFlag = card::at(ds.spaceGroupCardText, 26);
 
     // 8. Volume and Z of the QX cell against the input cell.
     const float Z = ds.formulaUnitsZ, Zq = cs.transformedCell.Z;
     if (Z >= 0.1f || Zq >= 0.1f) {
-        const double rV = static_cast<double>(cs.transformedCell.volume) / cs.cellVolume;
-        const double rZ = static_cast<double>(Zq) / Z;
-        if (rV - rZ >= 0.1) run.error(18, "CELLrd");
+        const float rV = cs.transformedCell.volume / cs.cellVolume;
+        const float rZ = Zq / Z;
+        if (rV - rZ >= 0.1f) run.error(18, "CELLrd");
     }
 
     // 9. The transformation card, and card D for the lattice symmetry check.

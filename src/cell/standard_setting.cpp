@@ -42,7 +42,7 @@ void QXtran(Run& run, float& a, float& b, float& c) {
         if (!(from[0] == 1 && from[1] == 2 && from[2] == 3)) run.warning(3, "QXtran");
     }
     // Two edges within 1 per cent make the orientation of the space group doubtful.
-    auto close = [](double x, double y) { return 2.0 * std::fabs(x - y) / (x + y) <= 0.01; };
+    auto close = [](float x, float y) { return 2.0f * std::fabs(x - y) / (x + y) <= 0.01f; };
     if (close(a, b) || close(a, c) || close(b, c)) run.warning(4, "QXtran");
 }
 

@@ -11,11 +11,11 @@ namespace {
 
 // Avogadro's number in units of 10^23 per mole: a mass in g/mol over a volume in cubic
 // angstroms gives g/cm3 as mass * 10 / (volume * 6.022169).
-inline constexpr double kAvogadro = 6.022169;
+inline constexpr float kAvogadro = 6.022169f;
 inline constexpr float kMaxDensity = 99.999f;  // the widest density card 4 holds
 
 float density(float mass, float z, float volume) {
-    return static_cast<float>(static_cast<double>(mass) * z * 10.0 / (static_cast<double>(volume) * kAvogadro));
+    return mass * z * 10.0f / (volume * kAvogadro);
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ void computeDensity(Run& run) {
     if (ds.formulaUnitsZ <= 0.1f) {
         chem.zAssumed = 1;
         if (ds.cell.settingDeterminant != 0)
-            ds.formulaUnitsZ = static_cast<float>(1.0 / ds.cell.settingDeterminant);
+            ds.formulaUnitsZ = 1.0f / ds.cell.settingDeterminant;
         qx.Z = 1.0f;
     }
 
@@ -50,14 +50,14 @@ void computeDensity(Run& run) {
         qx.Z >= 0.1f) {
         chem.calculatedDensity = density(chem.molecularMass, ds.formulaUnitsZ, ds.cell.cellVolume);
         const float transformed = density(chem.molecularMass, qx.Z, qx.volume);
-        if (std::fabs(static_cast<double>(chem.calculatedDensity) - transformed) > 0.1) run.error(20, kNoRoutine);
+        if (std::fabs(chem.calculatedDensity - transformed) > 0.1f) run.error(20, kNoRoutine);
         if (chem.calculatedDensity >= kMaxDensity) chem.calculatedDensity = kMaxDensity;
 
         if (chem.calculatedDensityFlag != 'G') {
-            const double calc = chem.calculatedDensity;
-            if (calc > 0.001) {
-                observedDifference = static_cast<float>(std::fabs(calc - ds.measuredDensity) / calc * 100.0);
-                calculatedDifference = static_cast<float>(std::fabs(calc - ds.xrayDensity) / calc * 100.0);
+            const float calc = chem.calculatedDensity;
+            if (calc > 0.001f) {
+                observedDifference = std::fabs(calc - ds.measuredDensity) / calc * 100.0f;
+                calculatedDifference = std::fabs(calc - ds.xrayDensity) / calc * 100.0f;
             }
             if (observedDifference > 10.0f && ds.measuredDensity > 0.001f) {
                 run.files.report.write(kDiffer, {"obsv", "10"});
@@ -99,13 +99,13 @@ void estimateDensity(Run& run) {
     chem.approximateDensity = density(chem.molecularMass, 1.0f, chem.formulaVolume);
     if (ds.cell.transformedCell.Z < 0.1f || !(chem.calculatedDensity > 0)) return;
 
-    const double calc = chem.calculatedDensity;
-    const double difference = std::fabs(calc - chem.approximateDensity) * 100.0 / calc;
-    if (difference > 25.0) {
+    const float calc = chem.calculatedDensity;
+    const float difference = std::fabs(calc - chem.approximateDensity) * 100.0f / calc;
+    if (difference > 25.0f) {
         ++ds.warningCount;
         writeBanner(run.files.report, 1);
         // Cut to a whole number; beyond four digits the field shows asterisks anyway.
-        constexpr double kLargest = 99999.0;
+        constexpr float kLargest = 99999.0f;
         run.files.report.write(kDiffer, {static_cast<int32_t>(std::min(difference, kLargest))});
     }
 }

@@ -8,7 +8,10 @@
 
 namespace telworn {
 
+// DENSITY: from molecularMass, formulaUnitsZ, cellVolume and the QX cell writes calculatedDensity
+// and its flag, compared with measuredDensity and xrayDensity (Z assumed when not punched).
 void computeDensity(Run& run);
+// GUESS DE: approximateDensity from molecularMass and formulaVolume, compared with calculatedDensity.
 void estimateDensity(Run& run);
 
 }  // namespace telworn

@@ -126,7 +126,7 @@ int matchingClose(const FormulaText& text, int j, int end, char open, char close
 void scaleCounts(int lo, int hi, float factor, FormulaEntries& entries) {
     for (int i = 1; i <= kEmpiricalEntries; ++i) {
         const int p = entries.position[i];
-        if (p >= lo && p <= hi) entries.count[i] = static_cast<float>(static_cast<double>(entries.count[i]) * factor);
+        if (p >= lo && p <= hi) entries.count[i] = entries.count[i] * factor;
     }
 }
 
@@ -285,7 +285,7 @@ void Empir(Run& run) {
         }
         for (int k = i + 1; k <= kEmpiricalEntries; ++k) {
             if (entries.symbol[k] != entries.symbol[i]) continue;
-            entries.count[i] = static_cast<float>(static_cast<double>(entries.count[i]) + entries.count[k]);
+            entries.count[i] = entries.count[i] + entries.count[k];
             entries.symbol[k] = "  ";
             entries.count[k] = 0;
         }

@@ -48,10 +48,11 @@ void POSTML(Run& run, std::string_view formula, int column, int& next, float& co
         if (classifyChar(c) == kDigit) {
             const int d = c - '0';
             if (!point) {
-                count = static_cast<float>(static_cast<double>(count) * 10.0 + d);
+                count = count * 10.0f + static_cast<float>(d);
             } else {
                 ++decimals;
-                count = static_cast<float>(static_cast<double>(count) + d * std::pow(10.0, -decimals));
+                // 10.0**(-k) of a REAL: the power of ten, then its reciprocal (exact up to 1E10).
+                count = count + static_cast<float>(d) * (1.0f / std::pow(10.0f, static_cast<float>(decimals)));
             }
             continue;
         }
@@ -148,10 +149,9 @@ void computeMolecularMass(Run& run) {
         float count = 0;
         POSTML(run, formula, last, next, count);
         const ElementRow& element = elementTable(row);
-        chem.molecularMass = static_cast<float>(chem.molecularMass + static_cast<double>(element.weight) * count);
-        chem.formulaVolume =
-            static_cast<float>(chem.formulaVolume + static_cast<double>(chem.atomicVolumes[row]) * count);
-        chem.atomCount = static_cast<float>(static_cast<double>(chem.atomCount) + count);
+        chem.molecularMass = chem.molecularMass + element.weight * count;
+        chem.formulaVolume = chem.formulaVolume + chem.atomicVolumes[row] * count;
+        chem.atomCount = chem.atomCount + count;
         if (chem.formulaSlotCount < kFormulaSlots) {
             ++chem.formulaSlotCount;
             chem.formulaSymbols[chem.formulaSlotCount] = symbol;

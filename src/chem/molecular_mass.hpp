@@ -18,6 +18,8 @@ void POSTML(Run& run, std::string_view formula, int column, int& next, float& co
 // select; all 0 when the formula has no blank in columns 2 to 12.
 void selectAtomicVolumes(Run& run);
 
+// MOL MASS: from the empirical formula writes molecularMass, formulaVolume, atomCount, the symbol
+// slots and molMassFlag.
 void computeMolecularMass(Run& run);
 
 }  // namespace telworn

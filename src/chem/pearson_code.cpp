@@ -40,9 +40,9 @@ void pearsonCode(Run& run) {
     if (system == 'O' && (lattice == 'A' || lattice == 'B')) lattice = 'C';
 
     // Step 4: atoms in the cell; the hexagonal cell holds three rhombohedral cells.
-    double units = ds.cell.transformedCell.Z;
-    if (system == 'R') units /= 3.0;
-    const float atoms = static_cast<float>(units * ds.chem.atomCount);
+    float units = ds.cell.transformedCell.Z;
+    if (system == 'R') units /= 3.0f;
+    const float atoms = units * ds.chem.atomCount;
     ds.chem.atomCount = atoms;
 
     // Step 5.
@@ -62,7 +62,7 @@ void pearsonCode(Run& run) {
             return;
         }
         if (ds.pearsonAtoms >= 0.1f) {
-            if (std::fabs(static_cast<double>(atoms) - ds.pearsonAtoms) > kAtomsAgree) {
+            if (std::fabs(atoms - ds.pearsonAtoms) > kAtomsAgree) {
                 writeBanner(run.files.report, 1);
                 run.files.report.write(kAtomsDiffer, {atoms, ds.pearsonAtoms});
                 ++ds.warningCount;

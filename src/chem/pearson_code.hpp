@@ -8,6 +8,7 @@
 
 namespace telworn {
 
+// PEARSON: from the crystal system, the QX symbol, Z' and atomCount writes or checks card A.
 void pearsonCode(Run& run);
 
 }  // namespace telworn

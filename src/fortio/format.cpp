@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fortio/code_page.hpp"
 #include "fortio/field_editing.hpp"
 
 namespace fortio {
@@ -42,6 +43,7 @@ struct Ins {
     int32_t w = 0;       // width; column of Tc; n of nX, TLn, TRn; length of a literal
     int32_t d = -1;      // decimals of F and E; m of Iw.m (-1: none)
     int32_t link = 0;    // Literal: offset of its text in the pool
+    int32_t sourceLink = 0, sourceW = 0;  // Literal: its text as the layout spells it
 };
 
 // Nesting depth of groups; the layouts of the system use two levels.
@@ -56,7 +58,8 @@ constexpr int64_t kMaxPassColumns = 10000000;
 
 struct Program {
     std::vector<Ins> code;
-    std::string pool;           // the text of the literals
+    std::string pool;           // the text of the literals, in code page 437
+    std::string sourcePool;     // the same as the layout spells them (UTF-8), for a terminal
     std::size_t reversion = 0;  // where items left at the end of the layout resume
     bool reversionHasData = false;
 };
@@ -199,7 +202,7 @@ private:
     void literal(char quote) {
         ++i_;
         Ins in{Op::Literal};
-        in.link = static_cast<int32_t>(node_.pool.size());
+        std::string text;
         for (;;) {
             if (atEnd()) fail("unterminated literal");
             const char c = text_[i_++];
@@ -210,9 +213,16 @@ private:
                     break;
                 }
             }
-            node_.pool.push_back(c);
+            text.push_back(c);
         }
-        in.w = static_cast<int32_t>(node_.pool.size()) - in.link;
+        // One column per character: the literal is written in code page 437.
+        in.sourceLink = static_cast<int32_t>(node_.sourcePool.size());
+        in.sourceW = static_cast<int32_t>(text.size());
+        node_.sourcePool += text;
+        const std::string bytes = utf8ToCodePage437(text);
+        in.link = static_cast<int32_t>(node_.pool.size());
+        in.w = static_cast<int32_t>(bytes.size());
+        node_.pool += bytes;
         emit(in);
     }
 
@@ -223,6 +233,9 @@ private:
         in.link = static_cast<int32_t>(node_.pool.size());
         in.w = n;
         node_.pool.append(text_.substr(i_, static_cast<std::size_t>(n)));
+        in.sourceLink = static_cast<int32_t>(node_.sourcePool.size());
+        in.sourceW = n;
+        node_.sourcePool.append(text_.substr(i_, static_cast<std::size_t>(n)));
         i_ += static_cast<std::size_t>(n);
         emit(in);
     }
@@ -414,8 +427,8 @@ const char* kindName(std::size_t index) {
 
 class Writer {
 public:
-    Writer(const Program& node, const std::string& layout, const std::vector<Item>& items)
-        : node_(node), layout_(layout), items_(items) {}
+    Writer(const Program& node, const std::string& layout, const std::vector<Item>& items, Charset charset)
+        : node_(node), layout_(layout), items_(items), charset_(charset) {}
 
     bool more() const { return next_ < items_.size(); }
     bool revert(bool hasData) {
@@ -467,7 +480,10 @@ public:
         switch (in.op) {
         case Op::Literal:
             discharge();
-            std::memcpy(block(in.w), node_.pool.data() + in.link, static_cast<std::size_t>(in.w));
+            if (charset_ == Charset::utf8)
+                std::memcpy(block(in.sourceW), node_.sourcePool.data() + in.sourceLink, static_cast<std::size_t>(in.sourceW));
+            else
+                std::memcpy(block(in.w), node_.pool.data() + in.link, static_cast<std::size_t>(in.w));
             break;
         case Op::Skip: {
             skips_ += in.w;
@@ -542,6 +558,7 @@ private:
     const Program& node_;
     const std::string& layout_;
     const std::vector<Item>& items_;
+    Charset charset_;
     std::size_t next_ = 0;
     Output out_;
     std::string record_;  // the text of the record so far; it ends where the record ends
@@ -704,8 +721,8 @@ Format& Format::operator=(const Format& other) {
 Format::Format(Format&&) noexcept = default;
 Format& Format::operator=(Format&&) noexcept = default;
 
-Output Format::write(const std::vector<Item>& items) const {
-    Writer writer(*root_, text_, items);
+Output Format::write(const std::vector<Item>& items, Charset charset) const {
+    Writer writer(*root_, text_, items, charset);
     walk(*root_, writer);
     return writer.finish();
 }

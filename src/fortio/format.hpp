@@ -72,6 +72,11 @@ struct DataSlot {
     int decimals = -1;
 };
 
+// The character set literal text is written in: code page 437, one byte per character, in the
+// system's files; UTF-8, as the layout spells it, on a terminal (columns after a character
+// outside ASCII are then counted in bytes). Items are written as they stand in both.
+enum class Charset { codePage437, utf8 };
+
 class Format {
 public:
     // Parses the layout; throws FormatError with the layout in the message when it does not parse.
@@ -88,7 +93,7 @@ public:
     // top-level group (format reversion); output stops before the first data descriptor that has
     // no item left. An item of another kind than its descriptor takes (an integer for F, a
     // number for A) throws FormatError.
-    Output write(const std::vector<Item>& items) const;
+    Output write(const std::vector<Item>& items, Charset charset = Charset::codePage437) const;
     Output write(std::initializer_list<Item> items = {}) const { return write(std::vector<Item>(items)); }
 
     // Reads one value per target from the record(s): each record is padded with blanks to the

@@ -77,11 +77,11 @@ void INTscl(Run& run, int32_t runMode) {
     }
 
     // 4. Scale; a line that would vanish keeps intensity 1 and is flagged "L" (less than).
-    const float factor = static_cast<float>(static_cast<double>(target) / reference);
+    const float factor = static_cast<float>(target) / static_cast<float>(reference);
     for (int32_t i = 1; i <= n; ++i) {
-        const double scaled = std::trunc(static_cast<double>(lines.intensity[i]) * factor + 0.5);
+        const float scaled = std::trunc(static_cast<float>(lines.intensity[i]) * factor + 0.5f);
         // The card field has three digits, so a scaled value is far inside the integer range.
-        int32_t value = static_cast<int32_t>(std::clamp(scaled, -1.0e9, 1.0e9));
+        int32_t value = static_cast<int32_t>(std::clamp(scaled, -1.0e9f, 1.0e9f));
         if (value < 1) {
             value = 1;
             lines.intensityFlag[i] = 'L';

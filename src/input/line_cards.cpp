@@ -169,7 +169,7 @@ void decodeLineCard(Run& run, std::string_view card, char kind, int cardNumber, 
                 ds.input.conversionHeaderWritten = true;
             }
             report.write(kConversionLine,
-                         {std::string(columns), c.d, static_cast<float>(2.0 * static_cast<double>(c.theta))});
+                         {std::string(columns), c.d, 2.0f * c.theta});
         }
 
         // 11. Beyond the back reflection.

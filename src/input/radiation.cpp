@@ -76,8 +76,7 @@ void checkRadiation(Run& run) {
     }
 
     // 6. The punched wavelength against the table's.
-    if (std::fabs(static_cast<double>(w) - static_cast<double>(radiation->wavelength)) >
-        static_cast<double>(kWavelengthTolA)) {
+    if (std::fabs(w - radiation->wavelength) > kWavelengthTolA) {
         report.write(kDiffers, {symbol, w});
         ++ds.warningCount;
     }

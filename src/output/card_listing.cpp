@@ -60,7 +60,7 @@ struct Listing {
 };
 
 float ratio(float x, float divisor) {
-    return divisor > 0.000001f ? static_cast<float>(static_cast<double>(x) / divisor) : 0.0f;
+    return divisor > 0.000001f ? x / divisor : 0.0f;
 }
 
 // Card 3 completed from the evaluation: the space-group number and flag from the table, the
@@ -153,10 +153,10 @@ void rebuildEndCard(Run& run) {
 
 // A transformation within the tolerances of the unit matrix prints no inverse.
 bool nearIdentity(const Matrix3& m) {
-    double offDiagonal = 0;
-    for (int k : {2, 3, 4, 6, 7, 8}) offDiagonal += std::fabs(static_cast<double>(m.element(k)));
+    float offDiagonal = 0;
+    for (int k : {2, 3, 4, 6, 7, 8}) offDiagonal += std::fabs(m.element(k));
     auto unit = [](float v) { return v > 0.99f && v < 1.01f; };
-    return offDiagonal < 0.1 && unit(m.element(1)) && unit(m.element(5)) && unit(m.element(9));
+    return offDiagonal < 0.1f && unit(m.element(1)) && unit(m.element(5)) && unit(m.element(9));
 }
 
 fortio::Items matrixItems(const Matrix3& m) {
@@ -171,30 +171,30 @@ std::string formatZ(float z) {
     static const fortio::Format kWhole("(I6)");
     static const fortio::Format kFraction("(F6.2)");
     if (z < 0.01f) return std::string(6, ' ');
-    const int32_t n = static_cast<int32_t>(static_cast<double>(z) + 0.001);
-    const bool whole = std::fabs(static_cast<double>(z) - n) <= 0.05;
+    const int32_t n = static_cast<int32_t>(z + 0.001f);
+    const bool whole = std::fabs(z - static_cast<float>(n)) <= 0.05f;
     return whole ? kWhole.write({n}).records.at(0) : kFraction.write({z}).records.at(0);
 }
 
 void INVERT(Run& run) {
     CellState& cell = run.ds.cell;
     const Matrix3& t = cell.transformMatrix;
-    auto M = [&](int k) { return static_cast<double>(t.element(k)); };
-    const double det = M(1) * M(5) * M(9) + M(2) * M(6) * M(7) + M(3) * M(4) * M(8) - M(7) * M(5) * M(3) -
+    auto M = [&](int k) { return t.element(k); };
+    const float det = M(1) * M(5) * M(9) + M(2) * M(6) * M(7) + M(3) * M(4) * M(8) - M(7) * M(5) * M(3) -
                        M(8) * M(6) * M(1) - M(9) * M(4) * M(2);
-    if (det <= 0.0) {
+    if (det <= 0.0f) {
         run.error(35, "INVERT");
         cell.settingMatrix[1] = Matrix3::identity();
         return;
     }
     // The inverse as the transposed cofactors over the determinant.
-    const double inverse[9] = {
+    const float inverse[9] = {
         (M(5) * M(9) - M(8) * M(6)) / det,  -(M(2) * M(9) - M(8) * M(3)) / det, (M(2) * M(6) - M(5) * M(3)) / det,
         -(M(4) * M(9) - M(7) * M(6)) / det, (M(1) * M(9) - M(7) * M(3)) / det,  -(M(1) * M(6) - M(4) * M(3)) / det,
         (M(4) * M(8) - M(7) * M(5)) / det,  -(M(1) * M(8) - M(7) * M(2)) / det, (M(1) * M(5) - M(4) * M(2)) / det,
     };
     Matrix3& s = cell.settingMatrix[1];
-    for (int k = 1; k <= 9; ++k) s.element(k) = static_cast<float>(inverse[k - 1]);
+    for (int k = 1; k <= 9; ++k) s.element(k) = inverse[k - 1];
 }
 
 void listCards(Run& run) {

@@ -9,6 +9,7 @@
 
 namespace telworn {
 
+// Builds cards 3, 4, E and K from the evaluation and prints the card listing (unless IXQX).
 void listCards(Run& run);
 
 // Z' of the QX cell in six columns: a whole number when Z' is within 0.05 of one, else two

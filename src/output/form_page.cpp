@@ -253,7 +253,7 @@ constexpr std::string_view kCrystalReference = "UC";
 
 // The input cell as the axial ratios and the QX-cell comment see it.
 struct InputCell {
-    double a = 0, b = 0, c = 0;
+    float a = 0, b = 0, c = 0;
     bool standard = false;  // the input cell is the cell in the QX setting
 };
 
@@ -265,9 +265,9 @@ InputCell inputCell(const DataSet& ds) {
     // Tolerances: 0.001 angstrom for edges and 0.01 degree for angles, a unit of the last place
     // of the punched cell.
     const TransformedCell& t = ds.cell.transformedCell;
-    cell.standard = std::abs(cell.a - t.a) < 0.001 && std::abs(cell.b - t.b) < 0.001 &&
-                    std::abs(cell.c - t.c) < 0.001 && std::abs(double(ds.ALPHI) - t.alphaDeg) < 0.01 &&
-                    std::abs(double(ds.BETI) - t.betaDeg) < 0.01 && std::abs(double(ds.GAMI) - t.gammaDeg) < 0.01;
+    cell.standard = std::abs(cell.a - t.a) < 0.001f && std::abs(cell.b - t.b) < 0.001f &&
+                    std::abs(cell.c - t.c) < 0.001f && std::abs(ds.ALPHI - t.alphaDeg) < 0.01f &&
+                    std::abs(ds.BETI - t.betaDeg) < 0.01f && std::abs(ds.GAMI - t.gammaDeg) < 0.01f;
     return cell;
 }
 
@@ -541,18 +541,18 @@ void PageWriter::placeAxialRatios() {
     static constexpr int kMaxDecimals = 5;
     if (ds_.AI == 0) return;
     if (!cell_.standard || cell_.a + cell_.b + cell_.c == 0) return;
-    const auto a = static_cast<float>(cell_.a), b = static_cast<float>(cell_.b), c = static_cast<float>(cell_.c);
+    const float a = cell_.a, b = cell_.b, c = cell_.c;
     const int32_t D = std::max({countValueDigits(a), countValueDigits(b), countValueDigits(c)});
-    auto ratio = [&](double over, int first) {
-        const auto r = static_cast<float>(over / cell_.b);
+    auto ratio = [&](float over, int first) {
+        const float r = over / cell_.b;
         const int decimals = std::min(D + (r < 1.0f ? 1 : 0), kMaxDecimals);
         std::string layout(kRatio);
         layout[layout.find('*')] = static_cast<char>('0' + std::max(decimals, 0));
         place(line_, first, fitted(render(fortio::Format(layout), {r}), 9));
     };
     // Equal edges give no ratio (tolerance: a unit of the fifth decimal).
-    if (std::abs(double(a) - double(b)) >= 0.00001) ratio(a, 40);
-    if (std::abs(double(c) - double(b)) >= 0.00001) ratio(c, 53);
+    if (std::abs(a - b) >= 0.00001f) ratio(a, 40);
+    if (std::abs(c - b) >= 0.00001f) ratio(c, 53);
 }
 
 // Lines 33-34 and 37-38: a reference on one or two lines of 67 columns.
@@ -681,8 +681,8 @@ bool PageWriter::specialItem(int item) {
         case 11: {
             if (!qxCell || t.b == 0) return false;
             static const fortio::Format kQxGroup("(T12,'C=',F7.2,',S.G.=',A,',A=',F8.3,',C=',F8.3)");
-            const auto ab = static_cast<float>(double(t.a) / t.b);
-            const auto cb = static_cast<float>(double(t.c) / t.b);
+            const float ab = t.a / t.b;
+            const float cb = t.c / t.b;
             text(fitted(render(kQxGroup, {t.gammaDeg, std::string(card::field(ds_.finalSpaceGroupCardText, 1, 8)), ab, cb}),
                         kTextWidth));
             return true;
@@ -725,13 +725,13 @@ bool PageWriter::specialItem(int item) {
 // ---------------------------------------------------------------------------------------------
 
 int32_t countValueDigits(float x) {
-    const double v = std::abs(static_cast<double>(x));
-    const double i = std::floor(v);
+    const float v = std::abs(x);
+    const float i = std::floor(v);
     int32_t digits = 0;
-    if (i >= 999999.0)
+    if (i >= 999999.0f)
         digits = 6;
-    else if (i > 0)
-        digits = static_cast<int32_t>(std::log10(i) + 1.0);
+    else if (i > 0.0f)
+        digits = static_cast<int32_t>(std::log10(i) + 1.0f);
     // The decimals of the value as punched, up to six: those of the shortest decimal text that
     // reads back as the stored value. Taking the fraction of the binary value times a million
     // instead counts six decimals for half of all punched values (5.43 is held as 5.4299998).
@@ -849,15 +849,15 @@ void startFormPage(const DataSet& ds, FormPage& page) {
                 L[1] = 10.0f, L[2] = 4.5f, L[3] = 1.8f;
             }
         } else {
-            const double lambda = ds.wavelength;
-            const double A = 8.0 / (lambda * lambda);
+            const float lambda = ds.wavelength;
+            const float A = 8.0f / (lambda * lambda);
             // Mean error in theta, radians: half the mean 2-theta difference, or 0.1 degree
             // 2-theta when none is known.
-            const double E = ds.pattern.fomFDelta == 0 ? 0.0008726 : ds.pattern.fomFDelta / 114.6;
-            const double p[3] = {0.05, 0.005, 0.0005};
+            const float E = ds.pattern.fomFDelta == 0 ? 0.0008726f : ds.pattern.fomFDelta / 114.6f;
+            const float p[3] = {0.05f, 0.005f, 0.0005f};
             for (int k = 1; k <= 3; ++k) {
-                const double R = p[k - 1] / E;
-                L[k] = static_cast<float>(std::sqrt((std::sqrt(2.0 * A * R * R + 1.0) + 1.0) / A));
+                const float R = p[k - 1] / E;
+                L[k] = std::sqrt((std::sqrt(2.0f * A * R * R + 1.0f) + 1.0f) / A);
             }
             if (L[1] < 10.0f) L[1] = 10.0f;
         }

@@ -25,6 +25,7 @@ struct FormPage {
     int32_t indexOverflow = 0;  // 1 once a merged pair of indices did not fit its field
 };
 
+// Writes P1FORM.OUT, the proof form page of the entry, from the card images and the index lines.
 void printFormPage(Run& run);
 
 // Starts a page: the decimal limits and the first line of each list column.

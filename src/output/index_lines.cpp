@@ -33,7 +33,7 @@ std::vector<Candidate> candidates(const ObservedLine& obs, bool dropRepeatedMult
         Candidate c{i, obs.dSpacing[i], obs.intensity[i]};
         int last = i;
         if (obs.intensityFlag[i] == 'U' && i < n) {
-            double sum = obs.dSpacing[i];
+            float sum = obs.dSpacing[i];
             int members = 1;
             while (last + 1 <= n && obs.intensityFlag[last + 1] == 'U' &&
                    obs.intensity[last + 1] == obs.intensity[last]) {
@@ -46,7 +46,7 @@ std::vector<Candidate> candidates(const ObservedLine& obs, bool dropRepeatedMult
                     ++members;
                 }
             }
-            c.d = static_cast<float>(sum / members);
+            c.d = sum / static_cast<float>(members);
         }
         list.push_back(c);
         i = last + 1;
@@ -54,13 +54,14 @@ std::vector<Candidate> candidates(const ObservedLine& obs, bool dropRepeatedMult
     return list;
 }
 
-// Two d-spacings with the same key count as the same line: hundredths of an angstrom, or
-// tenths (times ten) from 10 angstroms on.
+}  // namespace
+
 int32_t dKey(float d) {
-    const double v = d;
-    if (v >= 10.0) return static_cast<int32_t>((v + 0.05) * 10.0) * 10;
-    return static_cast<int32_t>((v + 0.005) * 100.0);
+    if (d >= 10.0f) return static_cast<int32_t>((d + 0.05f) * 10.0f) * 10;
+    return static_cast<int32_t>((d + 0.005f) * 100.0f);
 }
+
+namespace {
 
 struct Entry {
     int line = 0;
@@ -77,8 +78,8 @@ std::string entryText(const Entry& e) {
     static const fortio::Format kText0("(F4.0,1H/,A1)");
     static constexpr std::string_view kScale = "123456789XG";
     const fortio::Format* layout = &kText2;
-    if (static_cast<double>(e.d) + 0.0049999 > 10.0) layout = &kText1;
-    if (static_cast<double>(e.d) + 0.049999 > 100.0) layout = &kText0;
+    if (e.d + 0.0049999f > 10.0f) layout = &kText1;
+    if (e.d + 0.049999f > 100.0f) layout = &kText0;
     int32_t q = (e.intensity + 5) / 10;
     if (q < 1) q = 1;
     if (q > 10) q = 11;
@@ -88,7 +89,7 @@ std::string entryText(const Entry& e) {
     return text;
 }
 
-float storedD(float d) { return static_cast<float>(static_cast<double>(d) + 0.0001); }
+float storedD(float d) { return d + 0.0001f; }
 
 }  // namespace
 
@@ -101,7 +102,7 @@ void selectIndexLines(Run& run) {
     //    d-spacing of 2-theta 90 degrees while lines there remain.
     const std::vector<Candidate> strongCandidates = candidates(obs, true);
     OneBased<Entry, kIndexLines> strongest{};
-    const float dLimit = static_cast<float>(static_cast<double>(ds.wavelength) / 1.4142134);
+    const float dLimit = ds.wavelength / 1.4142134f;
     bool limitOn = true;
     for (int k = 1; k <= kIndexLines; ++k) {
         Entry& e = strongest[k];

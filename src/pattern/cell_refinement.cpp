@@ -11,13 +11,15 @@ namespace telworn {
 
 namespace {
 
-constexpr double kMinutesPerRadian = 3437.7468;
-constexpr double kRadiansPerDegree = 0.01745329;
-constexpr double kDegreesPerRadian = 57.29578;
+constexpr float kMinutesPerRadian = 3437.7468f;
+constexpr float kRadiansPerDegree = 0.01745329f;
+constexpr float kDegreesPerRadian = 57.29578f;
 constexpr int32_t kMaxCycles = 10;
-constexpr double kConvergedShift = 0.0000005;  // largest correction of a converged cycle
-constexpr double kRightAngleMinutes = 5400.0;
+constexpr float kConvergedShift = 0.0000005f;  // largest correction of a converged cycle
+constexpr float kRightAngleMinutes = 5400.0f;
 
+// The final errors are propagated in double: their derivatives are central differences with a
+// step of 1E-6 of the parameter, which single precision cannot resolve.
 using Six = std::array<double, 6>;
 
 // Refined parameter (1..np) of each reciprocal parameter a*, b*, c*, cos α*, cos β*, cos γ*;
@@ -88,23 +90,25 @@ void noSolution(Run& run) {
 }
 
 // Cholesky decomposition of the np × np normal matrix held in `a` (upper triangle used), with the
-// right-hand side in column np+1; returns 0 and the solution, or the row found singular.
-int solve(int np, std::array<std::array<double, 7>, 6>& a, std::array<double, 6>& x) {
-    std::array<std::array<double, 7>, 6> u{};
+// right-hand side in column np+1; returns 0 and the solution, or the row found singular. The
+// cycles solve in REAL (float); the final errors invert in double (see Six).
+template <typename T>
+int solve(int np, std::array<std::array<T, 7>, 6>& a, std::array<T, 6>& x) {
+    std::array<std::array<T, 7>, 6> u{};
     for (int k = 0; k < np; ++k) {
-        double pivot = a[static_cast<std::size_t>(k)][static_cast<std::size_t>(k)];
+        T pivot = a[static_cast<std::size_t>(k)][static_cast<std::size_t>(k)];
         for (int r = 0; r < k; ++r) pivot -= u[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)] * u[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)];
-        if (!(pivot > 0.0)) return k + 1;
-        double s = std::sqrt(pivot);
+        if (!(pivot > T(0))) return k + 1;
+        T s = std::sqrt(pivot);
         u[static_cast<std::size_t>(k)][static_cast<std::size_t>(k)] = s;
         for (int j = k + 1; j <= np; ++j) {
-            double v = a[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)];
+            T v = a[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)];
             for (int r = 0; r < k; ++r) v -= u[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)] * u[static_cast<std::size_t>(r)][static_cast<std::size_t>(j)];
             u[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)] = v / s;
         }
     }
     for (int k = np - 1; k >= 0; --k) {
-        double v = u[static_cast<std::size_t>(k)][static_cast<std::size_t>(np)];
+        T v = u[static_cast<std::size_t>(k)][static_cast<std::size_t>(np)];
         for (int j = k + 1; j < np; ++j) v -= u[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)] * x[static_cast<std::size_t>(j)];
         x[static_cast<std::size_t>(k)] = v / u[static_cast<std::size_t>(k)][static_cast<std::size_t>(k)];
     }
@@ -112,8 +116,9 @@ int solve(int np, std::array<std::array<double, 7>, 6>& a, std::array<double, 6>
     return 0;
 }
 
-std::array<std::array<double, 7>, 6> unpack(const LeastSquares& q, int np) {
-    std::array<std::array<double, 7>, 6> a{};
+template <typename T>
+std::array<std::array<T, 7>, 6> unpack(const LeastSquares& q, int np) {
+    std::array<std::array<T, 7>, 6> a{};
     for (int i = 1; i <= np; ++i)
         for (int j = i; j <= np + 1; ++j) {
             a[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)] = q.normal[packed(np, i, j)];
@@ -132,7 +137,7 @@ void finalErrors(Run& run) {
     // 1. Inverse of the normal matrix, column by column.
     std::array<std::array<double, 6>, 6> inv{};
     for (int c = 0; c < np; ++c) {
-        auto a = unpack(q, np);
+        auto a = unpack<double>(q, np);
         for (int i = 0; i < np; ++i) a[static_cast<std::size_t>(i)][static_cast<std::size_t>(np)] = i == c ? 1.0 : 0.0;
         std::array<double, 6> x{};
         if (solve(np, a, x) != 0) return;
@@ -150,7 +155,7 @@ void finalErrors(Run& run) {
     for (int i = 1; i <= 3; ++i) {
         q.recipEsd[i] = static_cast<float>(std::sqrt(std::max(0.0, v6[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(i - 1)])));
         double sc = std::sqrt(std::max(0.0, v6[static_cast<std::size_t>(i + 2)][static_cast<std::size_t>(i + 2)]));
-        q.recipEsd[3 + i] = w.sinStar[i] > 0.0f ? static_cast<float>(sc / w.sinStar[i] * kMinutesPerRadian) : 0.0f;
+        q.recipEsd[3 + i] = w.sinStar[i] > 0.0f ? static_cast<float>(sc / w.sinStar[i] * double(kMinutesPerRadian)) : 0.0f;
     }
     // 4. Propagation to the direct cell through the first derivatives (central differences).
     const Six r0 = recipOf(w);
@@ -179,7 +184,7 @@ void finalErrors(Run& run) {
         for (std::size_t j = 0; j < 6; ++j) q.directVcov[i][j] = static_cast<float>(vd[i][j]);
     for (int i = 1; i <= 6; ++i) {
         double e = std::sqrt(std::max(0.0, vd[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(i - 1)]));
-        p.cellEsdRefined[i] = static_cast<float>(i <= 3 ? e : e * kMinutesPerRadian / 60.0);
+        p.cellEsdRefined[i] = static_cast<float>(i <= 3 ? e : e * double(kMinutesPerRadian) / 60.0);
     }
     p.volumeEsdRefined = vd[6][6] > 0.0 ? static_cast<float>(std::sqrt(vd[6][6])) : 0.0f;
     q.finalErrors = true;
@@ -196,7 +201,7 @@ void LSQrst(Run& run) {
     q.maxResidObs = 0;
 }
 
-void LSQacc(Run& run, double thetaCalc, double resid, double weight, double dCalc, double halfLambda,
+void LSQacc(Run& run, float thetaCalc, float resid, float weight, float dCalc, float halfLambda,
             const std::array<int32_t, 3>& hkl) {
     DataSet& ds = run.ds;
     LeastSquares& q = ds.pattern.lsq;
@@ -204,22 +209,23 @@ void LSQacc(Run& run, double thetaCalc, double resid, double weight, double dCal
     const int np = ds.spaceGroup.np;
     if (np < 1 || np > 6) return;
     ++q.nObs;
-    const double cosTheta = std::cos(thetaCalc * kRadiansPerDegree);
-    if (cosTheta <= 0.0) {
+    const float cosTheta = std::cos(thetaCalc * kRadiansPerDegree);
+    if (cosTheta <= 0.0f) {
         --q.nObs;
         return;
     }
-    const double F = dCalc * halfLambda * weight * kDegreesPerRadian / cosTheta;
-    Six D{};  // derivatives by a*, b*, c*, cos α*, cos β*, cos γ*
+    const float F = dCalc * halfLambda * weight * kDegreesPerRadian / cosTheta;
+    std::array<float, 6> D{};  // derivatives by a*, b*, c*, cos α*, cos β*, cos γ*
     for (int i = 1; i <= 3; ++i) {
         int j = i % 3 + 1, k = j % 3 + 1;
-        double hi = hkl[static_cast<std::size_t>(i - 1)], hj = hkl[static_cast<std::size_t>(j - 1)],
-               hk = hkl[static_cast<std::size_t>(k - 1)];
+        const float hi = static_cast<float>(hkl[static_cast<std::size_t>(i - 1)]),
+                    hj = static_cast<float>(hkl[static_cast<std::size_t>(j - 1)]),
+                    hk = static_cast<float>(hkl[static_cast<std::size_t>(k - 1)]);
         D[static_cast<std::size_t>(i - 1)] =
             F * (hi * hk * w.edgeStar[k] * w.cosStar[j] + hj * hi * w.edgeStar[j] * w.cosStar[k] + hi * hi * w.edgeStar[i]);
         D[static_cast<std::size_t>(i + 2)] = F * hj * hk * w.edgeStar[j] * w.edgeStar[k];
     }
-    std::array<double, 7> v{};
+    std::array<float, 7> v{};
     auto map = parameterMap(ds);
     for (std::size_t a = 0; a < 6; ++a)
         if (map[a] != 0) v[static_cast<std::size_t>(map[a] - 1)] += D[a];
@@ -227,12 +233,12 @@ void LSQacc(Run& run, double thetaCalc, double resid, double weight, double dCal
     for (int i = 1; i <= np; ++i)
         for (int j = i; j <= np + 1; ++j) {
             float& e = q.normal[packed(np, i, j)];
-            e = static_cast<float>(e + v[static_cast<std::size_t>(i - 1)] * v[static_cast<std::size_t>(j - 1)]);
+            e = e + v[static_cast<std::size_t>(i - 1)] * v[static_cast<std::size_t>(j - 1)];
         }
-    const double last = v[static_cast<std::size_t>(np)];
-    q.sumSq = static_cast<float>(q.sumSq + last * last);
+    const float last = v[static_cast<std::size_t>(np)];
+    q.sumSq = q.sumSq + last * last;
     if (std::fabs(last) > std::fabs(q.maxResid)) {
-        q.maxResid = static_cast<float>(last);
+        q.maxResid = last;
         q.maxResidObs = q.nObs;
     }
 }
@@ -242,8 +248,8 @@ bool applyRecipShifts(Run& run) {
     const LeastSquares& q = run.ds.pattern.lsq;
     const Six old = recipOf(w);
     for (int i = 1; i <= 3; ++i) {
-        w.edgeStar[i] = static_cast<float>(double(w.edgeStar[i]) + q.recipShifts[i]);
-        w.cosStar[i] = static_cast<float>(double(w.cosStar[i]) + q.recipShifts[3 + i]);
+        w.edgeStar[i] = w.edgeStar[i] + q.recipShifts[i];
+        w.cosStar[i] = w.cosStar[i] + q.recipShifts[3 + i];
         bool invalid = false;
         if (w.edgeStar[i] <= 0.0f) {
             static const fortio::Format kEdge(
@@ -300,9 +306,9 @@ bool LSQref(Run& run) {
         if (!retry && q.dof > 0)
             for (int i = 1; i <= np; ++i) q.rhs[i] = q.normal[packed(np, i, np + 1)];
         // 4.
-        std::array<double, 6> x{};
+        std::array<float, 6> x{};
         if (!retry) {
-            auto a = unpack(q, np);
+            auto a = unpack<float>(q, np);
             int row = solve(np, a, x);
             if (row != 0) {
                 static const fortio::Format kSingular(
@@ -313,7 +319,7 @@ bool LSQref(Run& run) {
         }
         // 5.
         if (!retry) {
-            for (int i = 1; i <= np; ++i) q.solution[i] = static_cast<float>(x[static_cast<std::size_t>(i - 1)]);
+            for (int i = 1; i <= np; ++i) q.solution[i] = x[static_cast<std::size_t>(i - 1)];
             for (std::size_t a = 0; a < 6; ++a)
                 q.recipShifts[static_cast<int>(a) + 1] = map[a] != 0 ? q.solution[map[a]] : 0.0f;
             retry = !applyRecipShifts(run);
@@ -324,7 +330,7 @@ bool LSQref(Run& run) {
                 return false;
             }
             if (p.cycleNumber <= p.NCYC || ds.thetaTolerance > p.TOLMN) {
-                ds.thetaTolerance = std::max(p.TOLMN, static_cast<float>(0.5 * ds.thetaTolerance));
+                ds.thetaTolerance = std::max(p.TOLMN, 0.5f * ds.thetaTolerance);
                 p.NCYC = 0;
                 continue;
             }
@@ -333,50 +339,50 @@ bool LSQref(Run& run) {
         }
         // 6. New cell.
         for (int i = 1; i <= 3; ++i) {
-            w.sinStar[i] = static_cast<float>(std::sqrt(1.0 - double(w.cosStar[i]) * w.cosStar[i]));
-            float angle = static_cast<float>(std::acos(double(w.cosStar[i])) * kMinutesPerRadian);
-            q.angleStarShift[i] = static_cast<float>(double(angle) - w.angleStar[i]);
+            w.sinStar[i] = std::sqrt(1.0f - w.cosStar[i] * w.cosStar[i]);
+            float angle = std::acos(w.cosStar[i]) * kMinutesPerRadian;
+            q.angleStarShift[i] = angle - w.angleStar[i];
             w.angleStar[i] = angle;
         }
-        const double ca = w.cosStar[1], cb = w.cosStar[2], cg = w.cosStar[3];
-        const float vStar = static_cast<float>(double(w.edgeStar[1]) * w.edgeStar[2] * w.edgeStar[3] *
-                                               std::sqrt(std::max(0.0, 1.0 - ca * ca + 2.0 * ca * cb * cg - cb * cb - cg * cg)));
-        q.volumeStarShift = static_cast<float>(double(vStar) - w.volumeStar);
+        const float ca = w.cosStar[1], cb = w.cosStar[2], cg = w.cosStar[3];
+        const float vStar = w.edgeStar[1] * w.edgeStar[2] * w.edgeStar[3] *
+                            std::sqrt(std::max(0.0f, 1.0f - ca * ca + 2.0f * ca * cb * cg - cb * cb - cg * cg));
+        q.volumeStarShift = vStar - w.volumeStar;
         w.volumeStar = vStar;
         for (int i = 1; i <= 3; ++i) {
             int j = i % 3 + 1, k = j % 3 + 1;
-            float edge = static_cast<float>(double(w.edgeStar[j]) * w.edgeStar[k] * w.sinStar[i] / vStar);
-            q.directShift[i] = static_cast<float>(double(edge) - w.edge[i]);
+            float edge = w.edgeStar[j] * w.edgeStar[k] * w.sinStar[i] / vStar;
+            q.directShift[i] = edge - w.edge[i];
             w.edge[i] = edge;
-            float angle = static_cast<float>(kRightAngleMinutes), c = 0.0f;
+            float angle = kRightAngleMinutes, c = 0.0f;
             if (angleFree(ds, i)) {
-                c = static_cast<float>((double(w.cosStar[j]) * w.cosStar[k] - w.cosStar[i]) / (double(w.sinStar[j]) * w.sinStar[k]));
-                angle = static_cast<float>(std::acos(std::clamp(double(c), -1.0, 1.0)) * kMinutesPerRadian);
+                c = (w.cosStar[j] * w.cosStar[k] - w.cosStar[i]) / (w.sinStar[j] * w.sinStar[k]);
+                angle = std::acos(std::clamp(c, -1.0f, 1.0f)) * kMinutesPerRadian;
             }
-            q.directShift[3 + i] = static_cast<float>(double(angle) - w.angle[i]);
+            q.directShift[3 + i] = angle - w.angle[i];
             w.angle[i] = angle;
             w.cosAngle[i] = c;
-            w.sinAngle[i] = static_cast<float>(std::sqrt(std::max(0.0, 1.0 - double(c) * c)));
+            w.sinAngle[i] = std::sqrt(std::max(0.0f, 1.0f - c * c));
         }
-        const float volume = static_cast<float>(1.0 / vStar);
-        q.volumeShift = static_cast<float>(double(volume) - w.volume);
+        const float volume = 1.0f / vStar;
+        q.volumeShift = volume - w.volume;
         w.volume = volume;
         // 7. Standard error and next tolerance.
         if (q.dof == 0) {
-            ds.thetaTolerance = static_cast<float>(0.5 * ds.thetaTolerance);
+            ds.thetaTolerance = 0.5f * ds.thetaTolerance;
         } else {
-            double s = q.sumSq;
-            for (int i = 1; i <= np; ++i) s -= double(q.rhs[i]) * q.solution[i];
-            q.sumSq = static_cast<float>(std::max(0.0, s));
-            q.sigmaUnit = static_cast<float>(std::sqrt(double(q.sumSq) / q.dof));
-            ds.thetaTolerance = static_cast<float>(double(p.toleranceFactor) * q.sigmaUnit);
+            float s = q.sumSq;
+            for (int i = 1; i <= np; ++i) s -= q.rhs[i] * q.solution[i];
+            q.sumSq = std::max(0.0f, s);
+            q.sigmaUnit = std::sqrt(q.sumSq / static_cast<float>(q.dof));
+            ds.thetaTolerance = p.toleranceFactor * q.sigmaUnit;
         }
         ds.thetaTolerance = std::clamp(ds.thetaTolerance, p.TOLMN, p.TOLMX);
         // 8. Continue or finish.
         bool finish = false;
         if (p.cycleNumber > p.NCYC) {
-            double largest = 0;
-            for (int i = 1; i <= np; ++i) largest = std::max(largest, std::fabs(double(q.solution[i])));
+            float largest = 0;
+            for (int i = 1; i <= np; ++i) largest = std::max(largest, std::fabs(q.solution[i]));
             if (largest < kConvergedShift) {
                 finish = true;
             } else if (p.cycleNumber >= kMaxCycles) {
@@ -406,7 +412,7 @@ void LSQprt(Run& run, bool final) {
     const WorkCell& w = p.workCell;
     const bool shown = ds.control.IPHKL != 2 || final;
     OutputUnit& out = run.files.report;
-    auto deg = [](float minutes) { return static_cast<float>(minutes / 60.0); };
+    auto deg = [](float minutes) { return minutes / 60.0f; };
 
     static const fortio::Format kCycle("(' CYCLE',I3,3X,A68,/,4X,A2,'Theta TOLERANCE = ',F9.5)");
     static const fortio::Format kResidual(
@@ -424,8 +430,8 @@ void LSQprt(Run& run, bool final) {
     static const fortio::Format kCorrRow("(1X,6F12.6,I6)");
 
     if (shown) {
-        out.write(kCycle, {p.cycleNumber, p.title, "2-", static_cast<float>(2.0 * ds.thetaTolerance)});
-        out.write(kResidual, {static_cast<float>(-2.0 * q.maxResid), q.maxResidObs, static_cast<float>(2.0 * q.sigmaUnit), q.dof});
+        out.write(kCycle, {p.cycleNumber, p.title, "2-", 2.0f * ds.thetaTolerance});
+        out.write(kResidual, {-2.0f * q.maxResid, q.maxResidObs, 2.0f * q.sigmaUnit, q.dof});
         out.write(kHeader);
         out.write(kRecip, {w.edgeStar[1], w.edgeStar[2], w.edgeStar[3], deg(w.angleStar[1]), deg(w.angleStar[2]),
                            deg(w.angleStar[3]), w.volumeStar});
@@ -453,14 +459,14 @@ void LSQprt(Run& run, bool final) {
     }
     if (final && ds.control.IPHKL != 2) {
         out.write(kCorrHeader);
-        std::array<double, 6> s{};
+        std::array<float, 6> s{};
         for (std::size_t i = 0; i < 6; ++i) {
-            double v = q.directVcov[i][i];
-            s[i] = v > 1.0e-15 ? std::sqrt(v) : 1.0;
+            const float v = q.directVcov[i][i];
+            s[i] = v > 1.0e-15f ? std::sqrt(v) : 1.0f;
         }
         for (std::size_t i = 0; i < 6; ++i) {
             fortio::Items row;
-            for (std::size_t j = 0; j < 6; ++j) row.emplace_back(static_cast<float>(q.directVcov[i][j] / (s[i] * s[j])));
+            for (std::size_t j = 0; j < 6; ++j) row.emplace_back(q.directVcov[i][j] / (s[i] * s[j]));
             row.emplace_back(static_cast<int32_t>(i + 1));
             out.write(kCorrRow, row);
         }

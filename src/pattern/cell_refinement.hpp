@@ -12,7 +12,7 @@ namespace telworn {
 void LSQrst(Run& run);
 // Adds the observation of one used line: calculated θ (degrees), residual θc − θo (degrees),
 // weight, calculated d, λ/2 and the working triple.
-void LSQacc(Run& run, double thetaCalc, double resid, double weight, double dCalc, double halfLambda,
+void LSQacc(Run& run, float thetaCalc, float resid, float weight, float dCalc, float halfLambda,
             const std::array<int32_t, 3>& hkl);
 // The refinement loop; true when it ends with a refined cell in the working cell.
 bool LSQref(Run& run);

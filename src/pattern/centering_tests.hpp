@@ -8,6 +8,7 @@
 
 namespace telworn {
 
+// CNTtst: from the indices of the indexed lines reports the lattice centerings they allow.
 void CNTtst(Run& run);
 
 }  // namespace telworn

@@ -18,9 +18,9 @@ constexpr float kExactlyEquivalentA = 0.0001f;  // equivalent lines closer than 
 constexpr float kRepeatedDA = 0.00001f;         // a line this close to the one before repeats it
 constexpr int kWindow = 10;                     // lines after line i compared with it
 constexpr int kCountM = 20, kCountF = 30;
-constexpr double kLimitMarginDeg = 0.05;        // θ added to the last counted line for the limits
-constexpr double kListed2Theta = 0.05;          // deviations listed from this size on
-constexpr double kRejected2Theta = 0.2;         // deviations above this are rejected
+constexpr float kLimitMarginDeg = 0.05f;        // θ added to the last counted line for the limits
+constexpr float kListed2Theta = 0.05f;          // deviations listed from this size on
+constexpr float kRejected2Theta = 0.2f;         // deviations above this are rejected
 // M(N) of a pattern whose counted lines all sit exactly on their calculated positions: the mean
 // discrepancy is 0 and the quotient has no value; the largest figure the listing shows stands in.
 constexpr float kPerfectFigure = 999.9f;
@@ -54,8 +54,8 @@ void deleteLine(DataSet& ds, int j) {
     --L.lineCount;
 }
 
-float limitD(double wavelength, double theta) {
-    return static_cast<float>((wavelength / 2.0) / std::sin((theta + kLimitMarginDeg) / 57.29578));
+float limitD(float wavelength, float theta) {
+    return (wavelength / 2.0f) / std::sin((theta + kLimitMarginDeg) / 57.29578f);
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ void ComPar(Run& run) {
     OutputUnit& out = run.files.report;
     const int32_t IXPD = ds.control.IXPD;
     const int32_t ITYP = ds.spaceGroup.ITYP;
-    auto twoTheta = [&](double d) { return static_cast<float>(2.0 * thetaOf(ds.wavelength, d)); };
+    auto twoTheta = [&](float d) { return 2.0f * thetaOf(ds.wavelength, d); };
 
     // Step 1, equivalent observed lines.
     static const fortio::Format kExact(
@@ -82,8 +82,8 @@ void ComPar(Run& run) {
         for (int j = i + 1; j <= last && j <= L.lineCount; ++j) {
             const Triple ti{L.hIndex[i], L.kIndex[i], L.lIndex[i]}, tj{L.hIndex[j], L.kIndex[j], L.lIndex[j]};
             if (tstHKL(run, ITYP, ti, tj) != 0) continue;
-            const fortio::Items items{kRoutine, ti[0], ti[1], ti[2], static_cast<float>(2.0 * L.theta[i]),
-                                      tj[0], tj[1], tj[2], static_cast<float>(2.0 * L.theta[j])};
+            const fortio::Items items{kRoutine, ti[0], ti[1], ti[2], 2.0f * L.theta[i],
+                                      tj[0], tj[1], tj[2], 2.0f * L.theta[j]};
             if (std::fabs(L.dSpacing[i] - L.dSpacing[j]) < kExactlyEquivalentA) {
                 out.write(kExact, items);
                 deleteLine(ds, j);
@@ -99,10 +99,10 @@ void ComPar(Run& run) {
             }
             out.write(kDifferent, items);
             const int near = p.nearCalc[i];
-            const double dc = near >= 1 && near <= cp.calcCount ? cp.line[near].d : 0.0;
+            const float dc = near >= 1 && near <= cp.calcCount ? cp.line[near].d : 0.0f;
             const int worse = std::fabs(L.dSpacing[j] - dc) > std::fabs(L.dSpacing[i] - dc) ? j : i;
             L.indexFlag[worse] = 'U';
-            out.write(kAssigned, {static_cast<float>(2.0 * L.theta[worse]), L.dSpacing[worse]});
+            out.write(kAssigned, {2.0f * L.theta[worse], L.dSpacing[worse]});
         }
     }
 
@@ -127,7 +127,7 @@ void ComPar(Run& run) {
     p.fomFN = count;
     const float dM = limitD(ds.wavelength, L.theta[i20]);
     const float dF = limitD(ds.wavelength, L.theta[i30]);
-    const double QM = 1.0 / (double(dM) * dM);
+    const float QM = 1.0f / (dM * dM);
     int32_t X = 0;
     for (int i = 1; i <= i20; ++i)
         if (unindexed(L.indexFlag[i])) ++X;
@@ -136,9 +136,9 @@ void ComPar(Run& run) {
     int32_t NposM = 1, Nres = 1;
     p.fomFPossible = 1;
     for (int j = 2; j <= cp.calcCount; ++j) {
-        const double step = thetaOf(ds.wavelength, cp.line[j].d) - thetaOf(ds.wavelength, cp.line[j - 1].d);
-        if (step > ds.gValue / 2.0) ++Nres;
-        if (step >= 0.0001) {
+        const float step = thetaOf(ds.wavelength, cp.line[j].d) - thetaOf(ds.wavelength, cp.line[j - 1].d);
+        if (step > ds.gValue / 2.0f) ++Nres;
+        if (step >= 0.0001f) {
             if (cp.line[j].d > dM) ++NposM;
             if (cp.line[j].d > dF) ++p.fomFPossible;
         }
@@ -151,27 +151,27 @@ void ComPar(Run& run) {
     static const fortio::Format kListUnindexed("(13X,F9.4,A1,I3,A1,13X,A1,2X,F8.3,16X,F6.2)");
     int32_t flagged = 0, unique = 0, nIdx = 0, nPos = 0, nNeg = 0, nP2 = 0, nN2 = 0;
     int32_t nM = 0, nMr = 0, nF = 0, nFr = 0, N20r = N20, NFr = p.fomFN;
-    double SM = 0, SMr = 0, SF = 0, SFr = 0, sumAbs = 0, sumSigned = 0;
+    float SM = 0, SMr = 0, SF = 0, SFr = 0, sumAbs = 0, sumSigned = 0;
     bool listed = false;
     for (int i = 1; i <= L.lineCount; ++i) {
         if (L.lineFlag[i] == '$') ++flagged;
         if (i == 1 || L.dSpacing[i - 1] - L.dSpacing[i] >= kRepeatedDA) ++unique;
         const char flag = L.indexFlag[i];
-        const float w2 = static_cast<float>(double(p.lineWeight[i]) * p.lineWeight[i]);
-        const float tObs = static_cast<float>(2.0 * L.theta[i]);
+        const float w2 = p.lineWeight[i] * p.lineWeight[i];
+        const float tObs = 2.0f * L.theta[i];
         if (flag == 'U') {
             if (IXPD != 2 && L.lineFlag[i] != '$') {
-                if (!listed) out.write(kListHeader, {static_cast<float>(kListed2Theta), "2-"});
+                if (!listed) out.write(kListHeader, {kListed2Theta, "2-"});
                 listed = true;
                 out.write(kListUnindexed, {L.dSpacing[i], L.lineFlag[i], L.intensity[i], L.intensityFlag[i], flag, tObs, w2});
             }
             continue;
         }
-        const double Qc = Qhkl(run, L.hIndex[i], L.kIndex[i], L.lIndex[i]);
-        const double dc = Qc > 0.0 ? 1.0 / std::sqrt(Qc) : 1.0e30;
-        const double Qo = 1.0 / (double(L.dSpacing[i]) * L.dSpacing[i]);
-        const double delta = double(twoTheta(dc)) - tObs;
-        const double absDelta = std::fabs(delta);
+        const float Qc = Qhkl(run, L.hIndex[i], L.kIndex[i], L.lIndex[i]);
+        const float dc = Qc > 0.0f ? 1.0f / std::sqrt(Qc) : 1.0e30f;
+        const float Qo = 1.0f / (L.dSpacing[i] * L.dSpacing[i]);
+        const float delta = twoTheta(dc) - tObs;
+        const float absDelta = std::fabs(delta);
         if (flag != '*' && flag != 'N') {
             if (i <= i20) {
                 SM += std::fabs(Qc - Qo);
@@ -180,11 +180,11 @@ void ComPar(Run& run) {
             sumAbs += absDelta;
             ++nIdx;
             sumSigned += delta;
-            if (delta > 0.05) ++nPos;
-            if (delta < -0.05) ++nNeg;
-            if (delta > 0.02) ++nP2;
-            if (delta < -0.02) ++nN2;
-            p.lineDelta2Theta[i] = static_cast<float>(delta);
+            if (delta > 0.05f) ++nPos;
+            if (delta < -0.05f) ++nNeg;
+            if (delta > 0.02f) ++nP2;
+            if (delta < -0.02f) ++nN2;
+            p.lineDelta2Theta[i] = delta;
             if (i <= i20) {
                 if (absDelta > kRejected2Theta) {
                     --N20r;
@@ -205,34 +205,33 @@ void ComPar(Run& run) {
             }
         }
         if (absDelta >= kListed2Theta && IXPD != 2) {
-            if (!listed) out.write(kListHeader, {static_cast<float>(kListed2Theta), "2-"});
+            if (!listed) out.write(kListHeader, {kListed2Theta, "2-"});
             listed = true;
-            out.write(kListIndexed, {static_cast<float>(dc), L.dSpacing[i], L.lineFlag[i], L.intensity[i], L.intensityFlag[i],
-                                     L.hIndex[i], L.kIndex[i], L.lIndex[i], flag, tObs, twoTheta(dc),
-                                     static_cast<float>(delta), w2});
+            out.write(kListIndexed, {dc, L.dSpacing[i], L.lineFlag[i], L.intensity[i], L.intensityFlag[i],
+                                     L.hIndex[i], L.kIndex[i], L.lIndex[i], flag, tObs, twoTheta(dc), delta, w2});
         }
     }
 
     // Step 5, summary.
-    p.avgAbsDelta2Theta = nIdx > 0 ? static_cast<float>(sumAbs / nIdx) : 0.0f;
-    const double meanDelta = nIdx > 0 ? sumSigned / nIdx : 0.0;
+    p.avgAbsDelta2Theta = nIdx > 0 ? sumAbs / static_cast<float>(nIdx) : 0.0f;
+    const float meanDelta = nIdx > 0 ? sumSigned / static_cast<float>(nIdx) : 0.0f;
     p.unindexedCount = L.lineCount - nIdx - flagged;
     p.cOverSigma = 0;
     if (nIdx >= 8) {
-        double S1 = 0, S2 = 0, previous = 0;
+        float S1 = 0, S2 = 0, previous = 0;
         bool first = true;
         for (int i = 1; i <= L.lineCount; ++i) {
             if (unindexed(L.indexFlag[i])) continue;
-            const double d = p.lineDelta2Theta[i];
+            const float d = p.lineDelta2Theta[i];
             if (!first) S1 += (d - previous) * (d - previous);
             first = false;
             previous = d;
-            const double x = std::fabs(d) < 0.01 ? 0.0 : d;
+            const float x = std::fabs(d) < 0.01f ? 0.0f : d;
             S2 += x * x;
         }
-        const double n = nIdx;
-        const double sigma = std::sqrt((n - 2.0) / ((n + 1.0) * (n - 1.0)));
-        if (S2 >= 0.00001) p.cOverSigma = static_cast<float>(std::clamp((1.0 - S1 / (2.0 * S2)) / sigma, -9.99, 99.99));
+        const float n = static_cast<float>(nIdx);
+        const float sigma = std::sqrt((n - 2.0f) / ((n + 1.0f) * (n - 1.0f)));
+        if (S2 >= 0.00001f) p.cOverSigma = std::clamp((1.0f - S1 / (2.0f * S2)) / sigma, -9.99f, 99.99f);
     }
     if (IXPD != 2) {
         static const fortio::Format kSummary(
@@ -240,7 +239,7 @@ void ComPar(Run& run) {
         static const fortio::Format kIndexed(
             "(/,' ********  FOR  INDEXED  LINES  ********',/,/,7X,'AVERAGE 2-Theta DIFFERENCE =',F6.3,/,5X,'# with DIFF > +0.05(2-Theta) =',I4,/,5X,'# with DIFF < -0.05(2-Theta) =',I4,/)");
         out.write(kSummary, {ds.gValue, cp.calcCount, Nres, unique, L.lineCount, nIdx, p.unindexedCount, flagged});
-        out.write(kIndexed, {static_cast<float>(std::min(meanDelta, 99.999)), nPos, nNeg});
+        out.write(kIndexed, {std::min(meanDelta, 99.999f), nPos, nNeg});
     }
 
     // Step 6, tests and figures.
@@ -261,9 +260,9 @@ void ComPar(Run& run) {
     // M(N), de Wolff's figure with ε the mean |ΔQ|.
     static const fortio::Format kM(
         "(/,6X,'M(',I2,') =',F6.1,'   (DLIMIT = ',F6.4,',    # POSSIBLE =',I4,')',/,6X,'X(',I2,') =',I3)");
-    auto figureM = [&](double S, int32_t n) {
-        const double denom = double(NposM) * (S / n) * 2.0;
-        return denom > 0.0 ? static_cast<float>(QM / denom) : kPerfectFigure;
+    auto figureM = [&](float S, int32_t n) {
+        const float denom = static_cast<float>(NposM) * (S / static_cast<float>(n)) * 2.0f;
+        return denom > 0.0f ? QM / denom : kPerfectFigure;
     };
     p.fomM = figureM(SM, nM);
     const float dMShown = std::min(dM, 9.9999f);
@@ -290,8 +289,10 @@ void ComPar(Run& run) {
         code = 'M';
     } else {
         const int32_t larger = std::max(nPos, nNeg);
-        const double ratio = nPos == nNeg || larger == 0 ? 0.0 : double(std::abs(nPos - nNeg)) / larger;
-        if (significance == 99 && ratio >= 0.5 && 0.4 * L.lineCount < p.unindexedCount + nPos + nNeg) {
+        const float ratio =
+            nPos == nNeg || larger == 0 ? 0.0f : static_cast<float>(std::abs(nPos - nNeg)) / static_cast<float>(larger);
+        if (significance == 99 && ratio >= 0.5f &&
+            0.4f * static_cast<float>(L.lineCount) < static_cast<float>(p.unindexedCount + nPos + nNeg)) {
             const bool refinedBefore = oldCode == 'X' || card::at(ds.cellCardText, 54) == 'L';
             if (!refinedBefore) {
                 static const fortio::Format kMightImprove(
@@ -307,10 +308,10 @@ void ComPar(Run& run) {
     static const fortio::Format kF(
         "(/,6X,'F(',I2,') =',F6.1,'   (DELTA 2-Theta = ',F8.4,',     # POSSIBLE = ',I3,')',/,/)");
     {
-        const double mean = nF > 0 ? SF / nF : 0.0;
-        const double product = double(p.fomFPossible) * mean;
-        p.fomF = product != 0.0 ? static_cast<float>(p.fomFN / product) : 0.0f;
-        p.fomFDelta = static_cast<float>(std::min(mean, 9.999));
+        const float mean = nF > 0 ? SF / static_cast<float>(nF) : 0.0f;
+        const float product = static_cast<float>(p.fomFPossible) * mean;
+        p.fomF = product != 0.0f ? static_cast<float>(p.fomFN) / product : 0.0f;
+        p.fomFDelta = std::min(mean, 9.999f);
     }
     if (IXPD != 2) out.write(kF, {p.fomFN, p.fomF, p.fomFDelta, p.fomFPossible});
     // Figures with the large deviations rejected.
@@ -323,10 +324,10 @@ void ComPar(Run& run) {
             out.write(kMRejected, {N20r, figureM(SMr, nMr), dM, NposM});
         }
         if (nFr != nF) {
-            const double mean = nFr > 0 ? SFr / nFr : 0.0;
-            const double product = double(p.fomFPossible) * mean;
-            out.write(kF, {NFr, product != 0.0 ? static_cast<float>(NFr / product) : 0.0f,
-                           static_cast<float>(std::min(mean, 9.999)), p.fomFPossible});
+            const float mean = nFr > 0 ? SFr / static_cast<float>(nFr) : 0.0f;
+            const float product = static_cast<float>(p.fomFPossible) * mean;
+            out.write(kF, {NFr, product != 0.0f ? static_cast<float>(NFr) / product : 0.0f, std::min(mean, 9.999f),
+                           p.fomFPossible});
         }
     }
     // Card G.

@@ -8,6 +8,8 @@
 
 namespace telworn {
 
+// ComPar: from the final indices and the working cell writes lineDelta2Theta, M(N), F(N), C/sigma,
+// unindexedCount, card G columns 34-64 and the error-test code of the cell card column 55.
 void ComPar(Run& run);
 
 }  // namespace telworn

@@ -12,7 +12,7 @@ namespace telworn {
 
 namespace {
 
-constexpr double kAssignLimit2Theta = 0.5;  // an unindexed line this close takes the calculated indices
+constexpr float kAssignLimit2Theta = 0.5f;   // an unindexed line this close takes the calculated indices
 constexpr float kNoD = 1.0e30f;             // d of a triple whose Q is not positive
 
 bool isIndexed(char flag) { return flag == ' ' || flag == 'M' || flag == '+' || flag == 'E' || flag == 'C'; }
@@ -66,11 +66,11 @@ private:
     bool haveJ() const { return j_ >= 1 && j_ <= cp_.calcCount; }
     Triple tripleJ() const { return haveJ() ? Triple{cp_.line[j_].h, cp_.line[j_].k, cp_.line[j_].l} : Triple{0, 0, 0}; }
     float dJ() const { return haveJ() ? cp_.line[j_].d : 0.0f; }
-    float twoTheta(double d) const { return static_cast<float>(2.0 * thetaOf(ds_.wavelength, d)); }
+    float twoTheta(float d) const { return 2.0f * thetaOf(ds_.wavelength, d); }
 
     float dOfTriple(const Triple& t) const {
         const float Q = Qhkl(run_, t[0], t[1], t[2]);
-        return Q <= 0.0f ? kNoD : static_cast<float>(1.0 / std::sqrt(double(Q)));
+        return Q <= 0.0f ? kNoD : 1.0f / std::sqrt(Q);
     }
 
     // Lists the calculated lines up to `last` that are not listed yet, each on a line of its own.
@@ -87,10 +87,10 @@ private:
 
     // The observed columns of a line: 2θo, 2θ(dcmp), their difference and the weight squared.
     fortio::Items tail(int i, float dcmp) const {
-        const float tObs = static_cast<float>(2.0 * L_.theta[i]);
+        const float tObs = 2.0f * L_.theta[i];
         const float tCmp = twoTheta(dcmp);
         const float w = p_.lineWeight[i];
-        return {p_.lineCode[i], tObs, tCmp, static_cast<float>(double(tCmp) - tObs), static_cast<float>(double(w) * w)};
+        return {p_.lineCode[i], tObs, tCmp, tCmp - tObs, w * w};
     }
 
     void printBoth(int i, float dcmp, const Triple& author) {
@@ -155,7 +155,7 @@ private:
                     "(' ',I3,2X,'******',F8.4,A1,I3,A1,12X,A1,3(1X,'***'),A2,F8.3,2X,'******',3X,'****')");
                 if (print_)
                     out().write(kBeyond, {int32_t{j_}, L_.dSpacing[i], L_.lineFlag[i], L_.intensity[i], L_.intensityFlag[i],
-                                          flag, p_.lineCode[i], static_cast<float>(2.0 * L_.theta[i])});
+                                          flag, p_.lineCode[i], 2.0f * L_.theta[i]});
                 return Kind::other;
             }
             dcmp = dOfTriple(author);
@@ -168,7 +168,7 @@ private:
             return Kind::other;
         }
         if (!(flag == ' ' || flag == 'M' || flag == '+' || flag == 'E')) {
-            const double delta = double(twoTheta(dcmp)) - 2.0 * L_.theta[i];
+            const float delta = twoTheta(dcmp) - 2.0f * L_.theta[i];
             if (L_.lineFlag[i] == '$' || std::fabs(delta) > kAssignLimit2Theta || !haveJ()) {
                 printProgram(i, dcmp);
                 return Kind::other;

@@ -8,6 +8,8 @@
 
 namespace telworn {
 
+// FNlst: merges the calculated and observed lines; gives unindexed lines near a calculated line its
+// indices (flag "C") and writes cellIndexesLines.
 void FNlst(Run& run);
 
 }  // namespace telworn

@@ -12,7 +12,7 @@ namespace telworn {
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29578;
+constexpr float kDegreesPerRadian = 57.29578f;
 constexpr float kSamePositionDeg = 0.001f;  // θ difference of lines at one position (OBSord)
 
 bool isPunched(char flag) { return flag == ' ' || flag == 'M' || flag == '+' || flag == 'E'; }
@@ -34,16 +34,15 @@ void badHKL(Run& run, int32_t count, int32_t first) {
     for (int j = first; j <= first + count - 1 && j <= L.lineCount; ++j) {
         if (j < 1 || !isPunched(L.indexFlag[j])) continue;
         if (p.lineCode[j] != " R" && p.lineCode[j] != " X") continue;
-        const double thetaC = p.lineDcalc[j] < ds.wavelength / 2.0f ? 90.0 : thetaOf(ds.wavelength, p.lineDcalc[j]);
-        const double delta = std::fabs(L.theta[j] - thetaC);
-        if (delta <= 10.0 * ds.thetaTolerance) continue;
+        const float thetaC = p.lineDcalc[j] < ds.wavelength / 2.0f ? 90.0f : thetaOf(ds.wavelength, p.lineDcalc[j]);
+        const float delta = std::fabs(L.theta[j] - thetaC);
+        if (delta <= 10.0f * ds.thetaTolerance) continue;
         writeBanner(run.files.report, 2);
         if (!p.badHKLHeaderShown) {
             p.badHKLHeaderShown = true;
-            run.files.report.write(kFirst, {static_cast<float>(20.0 * ds.thetaTolerance), label});
+            run.files.report.write(kFirst, {20.0f * ds.thetaTolerance, label});
         }
-        const fortio::Items items{L.hIndex[j], L.kIndex[j], L.lIndex[j], static_cast<float>(2.0 * L.theta[j]),
-                                  static_cast<float>(2.0 * delta), label};
+        const fortio::Items items{L.hIndex[j], L.kIndex[j], L.lIndex[j], 2.0f * L.theta[j], 2.0f * delta, label};
         ++ds.warningCount;
         if (L.indexFlag[j] == 'E') {
             run.files.report.write(kKept, items);
@@ -66,7 +65,7 @@ void OBSext(Run& run) {
     for (int i = 1; i <= L.lineCount; ++i) {
         if (L.indexFlag[i] == '*' || L.indexFlag[i] == 'U') continue;
         if (EXTtst(run, L.hIndex[i], L.kIndex[i], L.lIndex[i]) == 0) continue;
-        const float twoTheta = static_cast<float>(2.0 * L.theta[i]);
+        const float twoTheta = 2.0f * L.theta[i];
         if (ds.spaceGroup.spaceGroupNumber != "    ")
             run.files.report.write(kAbsentIn, {L.hIndex[i], L.kIndex[i], L.lIndex[i], twoTheta, L.dSpacing[i],
                                                ds.spaceGroupSymbol});
@@ -120,20 +119,20 @@ void LINidx(Run& run, bool refine) {
         static const fortio::Format kHeader(
             "('   N',3X,'H',3X,'K',3X,'L',2X,'D calc',3X,'D obs',4X,'Lambda',2X,A2,'Θ calc',1X,A2,'Θ obs',2X,A2,'Θ DIFF',4X,'WT')");
         if (IPHKL != 2)
-            run.files.report.write(kCycle, {p.cycleNumber, p.title, "2-", static_cast<float>(2.0 * ds.thetaTolerance)});
+            run.files.report.write(kCycle, {p.cycleNumber, p.title, "2-", 2.0f * ds.thetaTolerance});
         if (p.cycleNumber > p.NCYC) badHKL(run, L.lineCount, 1);
         if (IPHKL == 0) run.files.report.write(kHeader, {"2-", "2-", "2-"});
     }
     static const fortio::Format kUsed("(' ',I3,3I4,A2,F9.5,F9.5,F9.6,F9.5,F9.5,F9.5,F7.2)");
 
     // 4.
-    const double tol = ds.thetaTolerance;
-    const double halfLambda = ds.wavelength / 2.0f;
+    const float tol = ds.thetaTolerance;
+    const float halfLambda = ds.wavelength / 2.0f;
     int p0 = 1;  // search pointer
     for (int i = 1; i <= L.lineCount; ++i) {
-        const double w = p.lineWeight[i];
-        const double thetaO = L.theta[i];
-        const double dO = L.dSpacing[i];
+        const float w = p.lineWeight[i];
+        const float thetaO = L.theta[i];
+        const float dO = L.dSpacing[i];
         std::array<int32_t, 3> hkl{L.hIndex[i], L.kIndex[i], L.lIndex[i]};
         p.lineCode[i] = "  ";
         if (i > 1 && (isMultiple(L.indexFlag[i - 1]) || L.indexFlag[i - 1] == 'N' || L.indexFlag[i - 1] == '*'))
@@ -141,7 +140,7 @@ void LINidx(Run& run, bool refine) {
         while (p0 + 1 <= cp.calcCount && std::fabs(cp.line[p0 + 1].d - dO) <= std::fabs(cp.line[p0].d - dO)) ++p0;
         p.nearCalc[i] = p0;
 
-        double dc = 0, thetaC = 0;
+        float dc = 0, thetaC = 0;
         enum class Path { punched, nearest, accepted, next } path =
             isPunched(L.indexFlag[i]) ? Path::punched : Path::nearest;
         bool retried = false;  // the not-indexable step sends a line to the nearest path once
@@ -150,8 +149,8 @@ void LINidx(Run& run, bool refine) {
                 const float Q = Qhkl(run, hkl[0], hkl[1], hkl[2]);
                 bool indexable = Q >= 0.00001f;
                 if (indexable) {
-                    dc = static_cast<float>(1.0 / std::sqrt(double(Q)));
-                    p.lineDcalc[i] = static_cast<float>(dc);
+                    dc = 1.0f / std::sqrt(Q);
+                    p.lineDcalc[i] = dc;
                     indexable = dc > halfLambda;
                 }
                 if (!indexable) {
@@ -190,7 +189,7 @@ void LINidx(Run& run, bool refine) {
                 continue;
             }
             dc = cp.line[p0].d;
-            p.lineDcalc[i] = static_cast<float>(dc);
+            p.lineDcalc[i] = dc;
             if (dc <= halfLambda) {
                 p.lineCode[i] = " X";
                 path = Path::next;
@@ -206,7 +205,7 @@ void LINidx(Run& run, bool refine) {
                 return std::fabs(L.theta[n] - thetaO) * w < p.TOLMN || std::fabs((L.theta[n] - thetaC) * w) <= tol;
             };
             auto calcClose = [&](int n) {
-                const double thetaM = thetaOf(ds.wavelength, cp.line[n].d);
+                const float thetaM = thetaOf(ds.wavelength, cp.line[n].d);
                 return std::fabs(thetaM - thetaC) * w < p.TOLMN || std::fabs(thetaM - thetaO) * w <= tol;
             };
             if ((i > 1 && observedClose(i - 1)) || (i < L.lineCount && observedClose(i + 1)) ||
@@ -225,12 +224,10 @@ void LINidx(Run& run, bool refine) {
         if (path != Path::accepted) continue;
 
         // 8. Accepted.
-        const double r = thetaC - thetaO;
+        const float r = thetaC - thetaO;
         if (IPHKL == 0 && refine)
-            run.files.report.write(kUsed, {p.lsq.nObs + 1, hkl[0], hkl[1], hkl[2], p.lineCode[i], static_cast<float>(dc),
-                                           static_cast<float>(dO), ds.wavelength, static_cast<float>(2.0 * thetaC),
-                                           static_cast<float>(2.0 * thetaO), static_cast<float>(2.0 * thetaC - 2.0 * thetaO),
-                                           static_cast<float>(w * w)});
+            run.files.report.write(kUsed, {p.lsq.nObs + 1, hkl[0], hkl[1], hkl[2], p.lineCode[i], dc, dO, ds.wavelength,
+                                           2.0f * thetaC, 2.0f * thetaO, 2.0f * thetaC - 2.0f * thetaO, w * w});
         if (p.lineCode[i] == " R") continue;
         if (refine) LSQacc(run, thetaC, r, w, dc, halfLambda, hkl);
     }

@@ -15,7 +15,7 @@ namespace telworn {
 
 namespace {
 
-constexpr double kRadiansPerMinute = 0.00029088821;
+constexpr float kRadiansPerMinute = 0.00029088821f;
 constexpr float kMultipleWeight = 0.707107f;  // lines flagged "M"
 constexpr float kPlusWeight = 0.57735f;       // lines flagged "+"
 constexpr float kCutoffMax = 999.9f;
@@ -79,7 +79,7 @@ void PATdrv(Run& run) {
     p.toleranceFactor = 2.0f;
     p.cycleNumber = 0;
     p.weightResetCycle = 2;
-    ds.thetaTolerance = static_cast<float>(0.5 * ds.thetaTolerance);
+    ds.thetaTolerance = 0.5f * ds.thetaTolerance;
     // 2.
     p.refine = c.IDOLSQ >= 1 || card::at(ds.cellCardText, 54) == 'L';
     if (p.refine) ds.thetaTolerance = p.TOLMX;
@@ -91,7 +91,7 @@ void PATdrv(Run& run) {
     // 4.
     if (!p.refine) {
         p.cycleNumber = 1;
-        p.THEMX = static_cast<float>(0.5 * c.ITHMX);
+        p.THEMX = 0.5f * static_cast<float>(c.ITHMX);
         p.THTMX = p.THEMX;
         p.weightResetCycle = -1;
     }
@@ -131,7 +131,7 @@ void PATdrv(Run& run) {
     }
     for (int i = 1; i <= 3; ++i) {
         w.edge[i] = cell[i - 1];
-        w.angle[i] = static_cast<float>(double(cell[i + 2]) * 60.0);
+        w.angle[i] = cell[i + 2] * 60.0f;
     }
     // 6. Reflection conditions and the codes of the crystal system.
     if (!ds.present('H')) EXTspg(run);
@@ -139,9 +139,9 @@ void PATdrv(Run& run) {
     EXTlst(run);
     // 7. Working cell.
     for (int i = 1; i <= 3; ++i) {
-        double rad = double(w.angle[i]) * kRadiansPerMinute;
-        w.cosAngle[i] = static_cast<float>(std::cos(rad));
-        w.sinAngle[i] = static_cast<float>(std::sin(rad));
+        const float rad = w.angle[i] * kRadiansPerMinute;
+        w.cosAngle[i] = std::cos(rad);
+        w.sinAngle[i] = std::sin(rad);
     }
     RECcel(run);
     OBSord(run);
@@ -154,7 +154,7 @@ void PATdrv(Run& run) {
             static const fortio::Format kHeader("(6X,'A',10X,'B',10X,'C',8X,'Alpha',6X,'Beta',7X,'Gamma',6X,'VOLume')");
             static const fortio::Format kRecip("(' RECIPROCAL CELL',/,1X,3E11.5,3F11.5,E12.6)");
             static const fortio::Format kDirect("(' DIRECT CELL',/,1X,3F11.6,3F11.5,E12.6)");
-            auto deg = [](float minutes) { return static_cast<float>(minutes / 60.0); };
+            auto deg = [](float minutes) { return minutes / 60.0f; };
             out.write(kHeader);
             out.write(kRecip, {w.edgeStar[1], w.edgeStar[2], w.edgeStar[3], deg(w.angleStar[1]), deg(w.angleStar[2]),
                                deg(w.angleStar[3]), w.volumeStar});
@@ -162,9 +162,9 @@ void PATdrv(Run& run) {
         }
     }
     // 9. Generation limit.
-    if (L.lineCount > 0) p.THEMX = std::max(p.THEMX, static_cast<float>(double(L.theta[L.lineCount]) + 0.5));
+    if (L.lineCount > 0) p.THEMX = std::max(p.THEMX, L.theta[L.lineCount] + 0.5f);
     if (p.THEMX < 0.01f || p.THEMX > 90.0f) p.THEMX = 89.0f;
-    p.calc.DMIN = static_cast<float>((ds.wavelength * 0.5) / std::sin(p.THEMX / 57.296));
+    p.calc.DMIN = (ds.wavelength * 0.5f) / std::sin(p.THEMX / 57.296f);
     // 10. Size estimate.
     {
         int k = 2;
@@ -178,20 +178,20 @@ void PATdrv(Run& run) {
         case 'C': k = 48; break;
         default: break;
         }
-        const double f = 1.0 + k / 240.0;
+        const float f = 1.0f + static_cast<float>(k) / 240.0f;
         switch (card::at(ds.spaceGroupSymbol, 1)) {
         case 'A': case 'B': case 'C': case 'I': k *= 2; break;
         case 'F': k *= 4; break;
         case 'R': if (ds.cell.hexAxesRhombohedral == 1) k *= 3; break;
         default: break;
         }
-        const float dEst = static_cast<float>(std::pow(double(w.volume) * 4.1877394 / (k * 700.0), 0.333) * f);
+        const float dEst = std::pow(w.volume * 4.1877394f / static_cast<float>(k * 700), 0.333f) * f;
         if (p.calc.DMIN <= dEst) {
             static const fortio::Format kLimited(
                 "(' **  D/HKL-GENERATION LIMITED TO ',I4,' REFLECTIONS - 2Theta(MAX) DECREASED')");
             out.write(kLimited, {int32_t{kMaxCalcLines}});
             p.calc.DMIN = dEst;
-            p.THEMX = static_cast<float>(thetaOf(ds.wavelength, dEst));
+            p.THEMX = thetaOf(ds.wavelength, dEst);
         }
     }
     // 11.
@@ -201,7 +201,7 @@ void PATdrv(Run& run) {
         out.write(kParameters, {p.THTMX, p.NCYC, p.TOLMN, p.TOLMX, p.THEMX, p.calc.DMIN, ds.wavelength});
     } else if (c.IXPD == 0) {
         static const fortio::Format kRange("(1X,'2-THETA(MAX)=',F6.2,4X,'D(MIN)=',F9.6,4X,'LAMBDA =',F9.7)");
-        out.write(kRange, {static_cast<float>(2.0 * p.THEMX), p.calc.DMIN, ds.wavelength});
+        out.write(kRange, {2.0f * p.THEMX, p.calc.DMIN, ds.wavelength});
     }
     // 12. The conditions requested.
     if (c.IXPD == 0) {
@@ -238,12 +238,12 @@ void PATdrv(Run& run) {
     p.refinedCell = refined;
     // 15. Refined cell cards of a data-bank run.
     if (refined && c.IJOB == 1) {
-        const double V = w.volume;
+        const float V = w.volume;
         // Z of the axes the volume is on.
         const float Z = hexagonalOfRhombohedral ? ds.cell.transformedCell.Z : ds.formulaUnitsZ;
-        const float Dx = V > 0 ? static_cast<float>(double(Z) * ds.chem.molecularMass * 10.0 / (V * 6.0221691)) : 0.0f;
+        const float Dx = V > 0.0f ? Z * ds.chem.molecularMass * 10.0f / (V * 6.0221691f) : 0.0f;
         const char system = card::at(ds.cellCardText, 79);
-        auto deg = [](float minutes) { return static_cast<float>(minutes / 60.0); };
+        auto deg = [](float minutes) { return minutes / 60.0f; };
         static const fortio::Format kCellCard("(3F9.5,3F8.3,F9.2,F6.3,5X,A7,A1,'1')");
         static const fortio::Format kEsdCard("(3F9.5,3F8.3,20X,A7,A1,'2')");
         fortio::Output cellCard = kCellCard.write({w.edge[1], w.edge[2], w.edge[3], deg(w.angle[1]), deg(w.angle[2]),

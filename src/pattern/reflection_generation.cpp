@@ -12,8 +12,8 @@ namespace telworn {
 
 namespace {
 
-constexpr double kMinutesPerRadian = 3437.7468;
-constexpr double kHalfPi = 1.5707963267948966;
+constexpr float kMinutesPerRadian = 3437.7468f;
+constexpr float kHalfPi = 1.5707964f;  // pi/2 as a REAL
 constexpr float kMergeTolA = 0.00001f;  // entries closer in d than this may be merged, angstroms
 constexpr float kDminRaise = 1.08f;     // DMIN factor when 700 entries do not suffice
 // The l loop ends when the ellipsoid has no k left; a metric that is not positive definite has
@@ -68,52 +68,49 @@ constexpr std::array<ConditionType, 27> kConditionTypes = {{
     /* 27 HLL H+2L   */ {1, {KmL, kNone}, 1, {Form{1, 0, 2}, kNone, kNone}},
 }};
 
-int32_t truncToInt(double x) {
+int32_t truncToInt(float x) {
     // Truncation toward zero; values beyond the integer range cannot be indices of a real cell.
-    constexpr double kLimit = 1.0e6;
+    constexpr float kLimit = 1.0e6f;
     return static_cast<int32_t>(std::clamp(x, -kLimit, kLimit));
 }
 
 void fillMetric(WorkCell& w) {
     RecipMetric& G = w.recipMetric;
-    G.G11 = static_cast<float>(double(w.edgeStar[1]) * w.edgeStar[1]);
-    G.G22 = static_cast<float>(double(w.edgeStar[2]) * w.edgeStar[2]);
-    G.G33 = static_cast<float>(double(w.edgeStar[3]) * w.edgeStar[3]);
-    G.G12 = static_cast<float>(double(w.edgeStar[1]) * w.edgeStar[2] * w.cosStar[3]);
-    G.G23 = static_cast<float>(double(w.edgeStar[2]) * w.edgeStar[3] * w.cosStar[1]);
-    G.G13 = static_cast<float>(double(w.edgeStar[3]) * w.edgeStar[1] * w.cosStar[2]);
+    G.G11 = w.edgeStar[1] * w.edgeStar[1];
+    G.G22 = w.edgeStar[2] * w.edgeStar[2];
+    G.G33 = w.edgeStar[3] * w.edgeStar[3];
+    G.G12 = w.edgeStar[1] * w.edgeStar[2] * w.cosStar[3];
+    G.G23 = w.edgeStar[2] * w.edgeStar[3] * w.cosStar[1];
+    G.G13 = w.edgeStar[3] * w.edgeStar[1] * w.cosStar[2];
 }
 
 }  // namespace
 
-double thetaOf(double wavelength, double d) {
-    double s = (wavelength / 2.0) / d;
-    if (!(d > 0.0) || s > 1.0) return 90.0;
-    return std::asin(s) * 57.29578;
+float thetaOf(float wavelength, float d) {
+    const float s = (wavelength / 2.0f) / d;
+    if (!(d > 0.0f) || s > 1.0f) return 90.0f;
+    return std::asin(s) * 57.29578f;
 }
 
 void RECcel(Run& run) {
     WorkCell& w = run.ds.pattern.workCell;
     for (int i = 1; i <= 3; ++i) {
         int j = i % 3 + 1, k = j % 3 + 1;
-        double c = (double(w.cosAngle[j]) * w.cosAngle[k] - w.cosAngle[i]) / (double(w.sinAngle[j]) * w.sinAngle[k]);
-        w.cosStar[i] = static_cast<float>(c);
-        w.sinStar[i] = static_cast<float>(std::sqrt(std::max(0.0, 1.0 - double(w.cosStar[i]) * w.cosStar[i])));
-        w.edgeStar[j] = static_cast<float>(1.0 / (double(w.edge[j]) * w.sinStar[i] * w.sinAngle[k]));
-        w.angleStar[i] =
-            static_cast<float>((kHalfPi - std::atan(double(w.cosStar[i]) / w.sinStar[i])) * kMinutesPerRadian);
+        w.cosStar[i] = (w.cosAngle[j] * w.cosAngle[k] - w.cosAngle[i]) / (w.sinAngle[j] * w.sinAngle[k]);
+        w.sinStar[i] = std::sqrt(std::max(0.0f, 1.0f - w.cosStar[i] * w.cosStar[i]));
+        w.edgeStar[j] = 1.0f / (w.edge[j] * w.sinStar[i] * w.sinAngle[k]);
+        w.angleStar[i] = (kHalfPi - std::atan(w.cosStar[i] / w.sinStar[i])) * kMinutesPerRadian;
     }
-    w.volumeStar = static_cast<float>(double(w.edgeStar[1]) * w.edgeStar[2] * w.edgeStar[3] * w.sinAngle[1] *
-                                      w.sinStar[2] * w.sinStar[3]);
-    w.volume = static_cast<float>(1.0 / w.volumeStar);
+    w.volumeStar = w.edgeStar[1] * w.edgeStar[2] * w.edgeStar[3] * w.sinAngle[1] * w.sinStar[2] * w.sinStar[3];
+    w.volume = 1.0f / w.volumeStar;
     fillMetric(w);
 }
 
 float Qhkl(const Run& run, int32_t h, int32_t k, int32_t l) {
     const RecipMetric& G = run.ds.pattern.workCell.recipMetric;
-    double dh = h, dk = k, dl = l;
-    return static_cast<float>(G.G11 * dh * dh + G.G22 * dk * dk + G.G33 * dl * dl + 2.0 * G.G12 * dh * dk +
-                              2.0 * G.G23 * dk * dl + 2.0 * G.G13 * dh * dl);
+    const float fh = static_cast<float>(h), fk = static_cast<float>(k), fl = static_cast<float>(l);
+    return G.G11 * (fh * fh) + G.G22 * (fk * fk) + G.G33 * (fl * fl) + 2.0f * G.G12 * fh * fk +
+           2.0f * G.G23 * fk * fl + 2.0f * G.G13 * fh * fl;
 }
 
 void EXTlst(Run& run) {
@@ -175,20 +172,21 @@ bool generateOnce(Run& run) {
     const int32_t code = ds.spaceGroup.generationCode;
 
     // 1.
-    const double Qmax = static_cast<float>(1.0 / (double(cp.DMIN) * cp.DMIN));
+    const float Qmax = 1.0f / (cp.DMIN * cp.DMIN);
     cp.calcCount = 0;
-    const double det = double(G.G11) * G.G22 - double(G.G12) * G.G12;
-    if (!(det > 0.0) || !(G.G11 > 0.0f) || !std::isfinite(Qmax)) return true;
+    const float det = G.G11 * G.G22 - G.G12 * G.G12;
+    if (!(det > 0.0f) || !(G.G11 > 0.0f) || !std::isfinite(Qmax)) return true;
 
     // 2. l ascending; for each l, k descending; for each k, h descending.
     for (int32_t l = 0; l <= kMaxL; ++l) {
-        const double c1 = 2.0 * G.G13 * l, c2 = 2.0 * G.G23 * l;
-        const double C0 = double(G.G33) * l * l - Qmax;
-        const double m = G.G12 * c1 - G.G11 * c2;
-        const double discK = m * m - (4.0 * G.G11 * C0 - c1 * c1) * det;
-        if (discK < 0.0) return true;
-        int32_t kmin = truncToInt((m - std::sqrt(discK)) * 0.5 / det);
-        const int32_t kmax = truncToInt((m + std::sqrt(discK)) * 0.5 / det);
+        const float fl = static_cast<float>(l);
+        const float c1 = 2.0f * G.G13 * fl, c2 = 2.0f * G.G23 * fl;
+        const float C0 = G.G33 * (fl * fl) - Qmax;
+        const float m = G.G12 * c1 - G.G11 * c2;
+        const float discK = m * m - (4.0f * G.G11 * C0 - c1 * c1) * det;
+        if (discK < 0.0f) return true;
+        int32_t kmin = truncToInt((m - std::sqrt(discK)) * 0.5f / det);
+        const int32_t kmax = truncToInt((m + std::sqrt(discK)) * 0.5f / det);
         switch (code) {
         case 1: kmin = std::max(kmin, l); break;
         case 2: case 3: case 5: case 8: kmin = std::max(kmin, 0); break;
@@ -196,11 +194,12 @@ bool generateOnce(Run& run) {
         default: break;
         }
         for (int32_t k = kmax; k >= kmin; --k) {
-            const double Bh = 2.0 * G.G12 * k + c1;
-            const double Ck = (k * double(G.G22) + l * double(G.G23)) * k + (k * double(G.G23) + l * double(G.G33)) * l - Qmax;
-            const double A2 = 2.0 * G.G11;
-            const double discH = Bh * Bh - 2.0 * A2 * Ck;
-            if (discH < 0.0) continue;
+            const float fk = static_cast<float>(k);
+            const float Bh = 2.0f * G.G12 * fk + c1;
+            const float Ck = (fk * G.G22 + fl * G.G23) * fk + (fk * G.G23 + fl * G.G33) * fl - Qmax;
+            const float A2 = 2.0f * G.G11;
+            const float discH = Bh * Bh - 2.0f * A2 * Ck;
+            if (discH < 0.0f) continue;
             int32_t hmin = truncToInt(-(std::sqrt(discH) + Bh) / A2);
             const int32_t hmax = truncToInt((std::sqrt(discH) - Bh) / A2);
             switch (code) {
@@ -224,7 +223,7 @@ bool generateOnce(Run& run) {
                 }
                 const float Q = Qhkl(run, rh, rk, l);
                 if (Q <= 0.0f) continue;
-                const float d = static_cast<float>(1.0 / std::sqrt(double(Q)));
+                const float d = 1.0f / std::sqrt(Q);
                 if (d < cp.DMIN) continue;
                 cp.line[++cp.calcCount] = CalcLine{rh, rk, l, d};
                 if (cp.calcCount < kMaxCalcLines) continue;
@@ -237,7 +236,7 @@ bool generateOnce(Run& run) {
                 writeBanner(run.files.report, 1);
                 ++ds.warningCount;
                 run.files.report.write(kMore, {int32_t{kMaxCalcLines}, cp.DMIN});
-                cp.DMIN = static_cast<float>(double(cp.DMIN) * kDminRaise);
+                cp.DMIN = cp.DMIN * kDminRaise;
                 run.files.report.write(kReset, {cp.DMIN});
                 return false;
             }
@@ -283,7 +282,7 @@ void DSPref(Run& run) {
     CalcPattern& cp = run.ds.pattern.calc;
     for (int i = 1; i <= cp.calcCount; ++i) {
         float Q = Qhkl(run, cp.line[i].h, cp.line[i].k, cp.line[i].l);
-        cp.line[i].d = Q <= 0.0f ? 0.0f : static_cast<float>(1.0 / std::sqrt(double(Q)));
+        cp.line[i].d = Q <= 0.0f ? 0.0f : 1.0f / std::sqrt(Q);
     }
 }
 

@@ -18,12 +18,14 @@ void EXTlst(Run& run);
 int32_t EXTtst(const Run& run, int32_t h, int32_t k, int32_t l);
 // Fills the calculated pattern down to DMIN; raises DMIN by 8 % while 700 entries do not suffice.
 void HKLgen(Run& run);
+// The calculated pattern sorted by decreasing d (stable).
 void HKLsrt(Run& run);
+// Equivalent entries of equal d removed from the sorted pattern (the first of each run kept).
 void HKLmrg(Run& run);
 // New reciprocal metric from the reciprocal cell and new d of every entry.
 void DSPref(Run& run);
 
 // Bragg angle θ in degrees of a d-spacing; 90 when d is below λ/2.
-double thetaOf(double wavelength, double d);
+float thetaOf(float wavelength, float d);
 
 }  // namespace telworn

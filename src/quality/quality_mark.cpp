@@ -107,7 +107,7 @@ Statistics statistics(const DataSet& ds, const Limits& lim) {
     };
 
     Statistics s;
-    double sum = 0;
+    float sum = 0;
     PairState pair;
     for (int i = 1; i <= lineTotal(obs); ++i) {
         if (!qualifies(obs, i, lim)) continue;
@@ -136,7 +136,7 @@ Statistics statistics(const DataSet& ds, const Limits& lim) {
     s.NBIG += s.NUNIX;
     // Without any difference taken (every chosen line unindexed) the average is 0, so that only
     // the counts decide.
-    s.AVG = s.NUSED > 0 ? static_cast<float>(sum / s.NUSED) : 0.0f;
+    s.AVG = s.NUSED > 0 ? sum / static_cast<float>(s.NUSED) : 0.0f;
     return s;
 }
 
@@ -162,7 +162,7 @@ void writeLimitsAndDeltas(OutputUnit& report, const Limits& lim, const Statistic
         "(/,9X,' 2-Theta LIMIT =',F7.2,4X,'/',4X,'INTENSITY LIMIT = ',I1,/,19X,'# of LINES WITHIN LIMITS =  ',I3)");
     static const fortio::Format kDeltas(
         "(9X,'ABSOLUTE MAXIMUM DELTA  2-Theta =',F7.3,/,10X,'AVERAGE( ABS(DELTA  2-Theta) ) =',F7.3)");
-    report.write(kLimits, {static_cast<float>(2.0 * lim.theta), lim.intensity, s.NUSED});
+    report.write(kLimits, {2.0f * lim.theta, lim.intensity, s.NUSED});
     report.write(kDeltas, {maxd, avg});
 }
 

@@ -8,6 +8,7 @@
 
 namespace telworn {
 
+// ZAM MARK: from lineDelta2Theta, the index flags, strongestLines and THEMX writes qualityMark.
 void zamMRK(Run& run);
 
 }  // namespace telworn

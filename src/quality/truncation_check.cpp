@@ -17,7 +17,7 @@ constexpr int kLinesJudged = 3;      // the last lines of the pattern
 // A fourth decimal that is not zero. The 0.05 added before cutting absorbs the binary rounding
 // of a stored value such as 1.0850.
 bool hasFourthDecimal(float d) {
-    const auto v = static_cast<int64_t>(static_cast<double>(d) * 10000.0 + 0.05);
+    const auto v = static_cast<int64_t>(d * 10000.0f + 0.05f);
     return v % 10 != 0;
 }
 

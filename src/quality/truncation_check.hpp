@@ -8,6 +8,7 @@
 
 namespace telworn {
 
+// TRUNC: from the d-spacings of the last three lines writes the truncation mark of card F column 32.
 void TRUNC(Run& run);
 
 }  // namespace telworn

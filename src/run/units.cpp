@@ -115,7 +115,9 @@ Console::Console(std::ostream& out, std::istream& in, bool interactive)
     : out_(&out), in_(&in), interactive_(interactive) {}
 
 void Console::write(const fortio::Format& layout, const fortio::Items& items) {
-    fortio::Output output = layout.write(items);
+    // The terminal shows literal text as the layout spells it (UTF-8); the files hold it in code
+    // page 437.
+    fortio::Output output = layout.write(items, fortio::Charset::utf8);
     for (std::size_t i = 0; i < output.records.size(); ++i) {
         bool last = i + 1 == output.records.size();
         records_.push_back(output.records[i]);

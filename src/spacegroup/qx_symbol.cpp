@@ -108,6 +108,10 @@ constexpr EquivalentSymbol kOrthorhombicEquivalents[] = {
 static_assert(std::size(kMonoclinicEquivalents) == 9);
 static_assert(std::size(kOrthorhombicEquivalents) == 73);
 
+// The translations and the inverse of the transformation are held in double: their images are
+// tested by truncating 2|x| (steps 8.1, 8.3), and an image of 1/2 through a matrix with thirds
+// lands just below the half in single precision, where the truncation names the wrong centering
+// or glide.
 using Vector3 = double[3];
 
 // Characters 2-8 of a symbol to lower case (letters only).

@@ -427,7 +427,13 @@ def check(case, result):
     if not spans_one_lattice_point(rows, centring):
         faults.append("reduced axes %s are not a primitive cell of the %s lattice" % (rows, centring))
     # Volumes.
-    if abs(completed[6] - cell.volume()) > VOLUME_REL_TOL * cell.volume():
+    # The cell check computes the volume in single precision: the terms under the root, each
+    # rounded to a few units of 6E-8, cancel to D for a flat cell, and V moves by their error
+    # over 2D.
+    c = [math.cos(math.radians(x)) for x in cell.parameters()[3:]]
+    under_root = 1 - c[0] ** 2 - c[1] ** 2 - c[2] ** 2 + 2 * c[0] * c[1] * c[2]
+    input_tol = VOLUME_REL_TOL + 4.0e-7 / under_root
+    if abs(completed[6] - cell.volume()) > input_tol * cell.volume():
         faults.append("input volume %.6f, cctbx %.6f" % (completed[6], cell.volume()))
     if abs(reduced[6] - niggli.volume()) > VOLUME_REL_TOL * niggli.volume():
         faults.append("reduced volume %.6f, cctbx Niggli %.6f" % (reduced[6], niggli.volume()))

@@ -148,7 +148,9 @@ TEST(REDUCE, LongEdgeOverTwoNearlyParallelEdges) {
     EXPECT_NEAR(r.alpha, 180.0f - 89.878f, 0.01);
     EXPECT_NEAR(r.beta, 90.0f, 0.01);
     EXPECT_NEAR(r.gamma, 180.0f - 89.828f, 0.01);
-    EXPECT_NEAR(r.volume, t.ds.cell.cellVolume, 1e-4 * t.ds.cell.cellVolume);
+    // cctbx's volume; the cell check's own volume, computed in single precision, loses 2E-4 of
+    // it to the cancellation under the root for a 1 degree angle.
+    EXPECT_NEAR(r.volume, 3208.9125f, 1e-4 * 3208.9125f);
 }
 
 TEST(REDUCE, LongPeriodPolytype) {

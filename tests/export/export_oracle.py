@@ -224,8 +224,10 @@ def check_cif(where, cif, bank, summary, report):
                 elif k >= 3 and values[k] not in (90.0, 120.0) and values[k] != values[3]:
                     fail(w, f"blank cell angle {k + 1} is {values[k]}")
             if reader == "iotbx" and seen["symmetry"] is not None:
+                # The library makes the cell exact for its space group; a refined angle that the
+                # group fixes comes out of single-precision arithmetic a unit of 1E-5 off.
                 uc = seen["symmetry"].unit_cell().parameters()
-                if any(abs(uc[k] - values[k]) > 1e-9 for k in range(6)):
+                if any(abs(uc[k] - values[k]) > 2e-5 * max(1.0, abs(values[k])) for k in range(6)):
                     fail(w, f"iotbx's crystal symmetry cell {uc} is not {values}")
         # Space group: the punched group's number as DATAFILE.OUT holds it (0 there: not in the
         # evaluation's table, and the CIF gives the symbol's own number), and its symbol's.

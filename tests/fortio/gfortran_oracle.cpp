@@ -4,6 +4,7 @@
 
 #include <variant>
 
+#include "fortio/code_page.hpp"
 #include "support/test_support.hpp"
 
 namespace fortio::testing {
@@ -32,6 +33,28 @@ OracleRun runFortran(const std::string& source) {
     run.output = dir.read("out.txt");
     run.ok = true;
     return run;
+}
+
+RealResults realResults(const std::string& declarations, const std::string& statements) {
+    RealResults results;
+    const OracleRun run = runFortran("program oracle\n  implicit none\n" + declarations +
+                                     "\n  open(10, file='out.txt', form='formatted', status='replace', action='write')\n" +
+                                     statements + "\n  close(10)\nend program oracle\n");
+    if (!run.ok) {
+        results.failure = run.failure;
+        return results;
+    }
+    for (const std::string& line : telworn::testing::splitRecords(run.output)) {
+        if (line.empty()) continue;
+        try {
+            results.values.push_back(std::stoll(line));
+        } catch (const std::exception&) {
+            results.failure = "the oracle program wrote a record that is no integer: |" + line + "|";
+            return results;
+        }
+    }
+    results.ok = true;
+    return results;
 }
 
 std::string fortranString(std::string_view text) {
@@ -92,7 +115,9 @@ std::string writeDifferences(const std::vector<WriteCase>& cases, std::size_t ma
         "  open(10, file='out.txt', form='formatted', status='replace', action='write')\n";
     for (std::size_t i = 0; i < cases.size(); ++i) {
         source += "  write(10, '(A)') repeat(' ', 300)\n";
-        source += "  write(10, " + fortranString(cases[i].layout) + ")";
+        // The layout's literal text in the code page the files are written in, as a source file of
+        // the system holds it.
+        source += "  write(10, " + fortranString(utf8ToCodePage437(cases[i].layout)) + ")";
         for (std::size_t k = 0; k < cases[i].items.size(); ++k)
             source += (k == 0 ? " " : ", ") + fortranItem(cases[i].items[k]);
         source += "\n  write(10, '(A)') '" + marker(i) + "'\n";

@@ -51,4 +51,19 @@ std::string writeDifferences(const std::vector<WriteCase>& cases, std::size_t ma
 
 inline float floatFromBits(uint32_t bits) { return std::bit_cast<float>(bits); }
 
+// REAL arithmetic as a Fortran program does it: `statements` (with `declarations` before them,
+// under implicit none) write one value per record to unit 10, integers with '(I0)', reals as
+// their bits, write(10, '(I0)') transfer(x, 0). The values come back in order. An intrinsic
+// (sin, cos, ...) of a constant expression is folded by the compiler, correctly rounded, where the
+// run-time library may differ in the last place: give it a variable.
+struct RealResults {
+    bool ok = false;
+    std::string failure;
+    std::vector<int64_t> values;
+};
+RealResults realResults(const std::string& declarations, const std::string& statements);
+
+// The bits of a float as the Fortran program writes them (transfer to a default integer).
+inline int64_t bitsOf(float v) { return std::bit_cast<int32_t>(v); }
+
 }  // namespace fortio::testing

@@ -57,8 +57,11 @@ TEST(IntensityScaling, ScalingCases) {
         {"ZeroIntensityBecomes1WithL", 1, {80, 0}, 0, {100, 1}, " L", {}, 0},
         {"AlreadyAt100NothingChanges", 1, {100, 0, 3}, 0, {100, 0, 3}, "   ", {}, 0},
         {"MarkedLineTo999", 1, {40, 80, 20}, 2, {500, 999, 250}, " * ", {}, 0},
-        // 999/50 is 19.98 but 19.97999954 in single precision, so 25 becomes 499.49999 + 0.5.
-        {"MarkedLineSinglePrecisionFactor", 1, {50, 25, 0}, 1, {999, 499, 1}, "* L", {}, 0},
+        // 999/50 is 19.97999954 in single precision; 25 times it rounds to 499.5 in single
+        // precision, which the 0.5 takes to 500.
+        {"MarkedLineSinglePrecisionFactor", 1, {50, 25, 0}, 1, {999, 500, 1}, "* L", {}, 0},
+        // 100/24 is 4.1666665; 3 times it is exactly half-way and rounds to 12.5, so 13.
+        {"SinglePrecisionHalf", 1, {24, 3}, 0, {100, 13}, "  ", {}, 0},
         {"MarkedLineNotTheStrongest", 1, {60, 50, 10}, 2, {60, 50, 10}, " * ", intsclError(kNotLargest), 1},
         {"MarkedLineAt999NothingMoves", 1, {999, 400}, 1, {999, 400}, "* ", {}, 0},
         {"AllZeroInADataBankRun", 1, {0, 0}, 0, {0, 0}, "  ", intsclError(kZero), 1},

@@ -453,5 +453,47 @@ TEST(Examples, DataBankDeckReadsBackToItself) {
                                        << kMayDiffer[m].first << "-" << kMayDiffer[m].last << " to differ";
 }
 
+// --- Code page 437 --------------------------------------------------------------------------
+
+// Where `bytes` holds a complete UTF-8 sequence of two to four bytes, or npos.
+std::size_t firstUtf8Sequence(const std::string& bytes) {
+    auto cont = [&](std::size_t k) { return k < bytes.size() && (static_cast<unsigned char>(bytes[k]) & 0xC0) == 0x80; };
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const std::size_t n = b >= 0xC2 && b < 0xE0 ? 2 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xF0 && b < 0xF5 ? 4 : 0;
+        bool whole = n > 0;
+        for (std::size_t k = 1; k < n; ++k) whole = whole && cont(i + k);
+        if (whole) return i;
+    }
+    return std::string::npos;
+}
+
+TEST(Examples, ReportFilesAreWrittenInCodePage437) {
+    // The line-indexing header "2-Θ calc": the Θ is the one byte 0xE9, so the header keeps the
+    // columns of its layout ('2-' in 45-46, Θ in 47, 56 and 65, 'WT' ending in 76).
+    Workspace w;
+    bool headerSeen = false;
+    for (const std::string& deck : exampleDecks()) {
+        SCOPED_TRACE(deck);
+        fs::remove(w.run / "P1FORM.OUT");
+        const Evaluation e = w.evaluate(deck, readFile(kExamples / deck));
+        ASSERT_EQ(e.status, 0) << e.console;
+        for (const char* file : {"TELWORN.OUT", "DATAFILE.OUT", "P1FORM.OUT"}) {
+            if (!fs::exists(w.run / file)) continue;
+            const std::string bytes = readFile(w.run / file);
+            const std::size_t at = firstUtf8Sequence(bytes);
+            EXPECT_EQ(at, std::string::npos) << file << " holds a UTF-8 sequence at byte " << at << ": |"
+                                             << bytes.substr(at == std::string::npos ? 0 : at, 40) << "|";
+        }
+        if (deck != "rutile.dat") continue;
+        for (const std::string& line : e.report) {
+            if (line.find("Lambda  2-") == std::string::npos) continue;
+            headerSeen = true;
+            EXPECT_EQ(line, "   N   H   K   L  D calc   D obs    Lambda  2-\xE9 calc 2-\xE9 obs  2-\xE9 DIFF    WT");
+        }
+    }
+    EXPECT_TRUE(headerSeen) << "rutile's listing has no line-indexing header";
+}
+
 }  // namespace
 }  // namespace telworn

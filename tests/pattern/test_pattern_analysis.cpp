@@ -285,7 +285,8 @@ TEST(LINidx, FarPunchedIndicesAreDiscardedAndMatchedAfresh) {
     PATdrv(t.run);
     const std::string text = t.reportText();
     EXPECT_NE(text.find(" ** BAD HKL =   1   1   1"), std::string::npos) << text;
-    EXPECT_NE(text.find("delta 2-Θ EXCEEDS 0.50°."), std::string::npos) << text;
+    // Θ and ° are the code-page-437 bytes 0xE9 and 0xF8 in the report.
+    EXPECT_NE(text.find("delta 2-\xE9 EXCEEDS 0.50\xF8."), std::string::npos) << text;
     EXPECT_EQ(t.ds.lines.indexFlag[3], 'U');
     EXPECT_EQ(t.ds.pattern.lineCode[3], " R");  // matched to (200) by the nearest rule, not used in this pass
     EXPECT_EQ(t.ds.pattern.calc.line[t.ds.pattern.nearCalc[3]].h, 2);
