@@ -125,7 +125,9 @@ Prepared prepare(Run& run, const Cell& c) {
     return p;
 }
 
-void BM_Reduce(benchmark::State& state) {
+// The reductions of all prepared cells, each from its starting state; with `reduce` false only
+// the starting states are set (the copy that the ratio takes off the reduction's time).
+void reduceAll(benchmark::State& state, bool reduce) {
     Console console(std::cerr, std::cin, false);
     Run run(console, Clock::fixed(0));
     run.files.report.openMemory();
@@ -138,8 +140,8 @@ void BM_Reduce(benchmark::State& state) {
             ReductionControl& rc = run.ds.cell.reductionControl;
             rc.cosineTolerance = 1.0e-6f;
             rc.mainConditionsTested = 0;
-            REDUCE(run);
-            benchmark::DoNotOptimize(run.ds.cell.reducedForm);
+            if (reduce) REDUCE(run);
+            benchmark::DoNotOptimize(run.ds.cell);
         }
         state.PauseTiming();
         run.files.report.openMemory();  // the warnings of the reduction, dropped
@@ -150,27 +152,10 @@ void BM_Reduce(benchmark::State& state) {
     state.counters["cells"] = static_cast<double>(reduced);
     state.SetItemsProcessed(state.iterations() * reduced);
 }
-BENCHMARK(BM_Reduce)->Unit(benchmark::kMillisecond);
 
-// The copy of the cell state that each reduction above starts from, alone: subtracted from the
-// reduction's time in the ratio.
-void BM_ReduceStart(benchmark::State& state) {
-    Console console(std::cerr, std::cin, false);
-    Run run(console, Clock::fixed(0));
-    run.files.report.openMemory();
-    std::vector<Prepared> prepared;
-    for (const Cell& c : cells()) prepared.push_back(prepare(run, c));
-    for (auto _ : state) {
-        for (const Prepared& p : prepared) {
-            if (!p.ok) continue;
-            run.ds.cell = p.state;
-            ReductionControl& rc = run.ds.cell.reductionControl;
-            rc.cosineTolerance = 1.0e-6f;
-            rc.mainConditionsTested = 0;
-            benchmark::DoNotOptimize(run.ds.cell);
-        }
-    }
-}
+void BM_Reduce(benchmark::State& state) { reduceAll(state, true); }
+BENCHMARK(BM_Reduce)->Unit(benchmark::kMillisecond);
+void BM_ReduceStart(benchmark::State& state) { reduceAll(state, false); }
 BENCHMARK(BM_ReduceStart)->Unit(benchmark::kMillisecond);
 
 void BM_GemmiNiggli(benchmark::State& state) {
