@@ -269,8 +269,11 @@ void referenceCard(Deck& deck, const ImportData& data, const ImportOptions& opti
     if (code.empty()) {
         // In a ZAM entry the code is left for the data bank to assign.
         code = zam ? "XXXXXX" : "      ";
-        messages.add("_journal_coden_ASTM", "journal \"" + (c.journal.empty() ? c.coden : c.journal) +
-                                                "\" not in the reference-code file");
+        if (c.journal.empty() && c.coden.empty())
+            messages.add("_journal_name_full", "missing: the reference code is left blank");
+        else
+            messages.add("_journal_coden_ASTM", "journal \"" + (c.journal.empty() ? c.coden : c.journal) +
+                                                    "\" not in the reference-code file");
     }
     std::string page = c.firstPage.substr(0, c.firstPage.find_first_of("-, "));
     auto fits = [&](const std::string& v, const char* tag) {

@@ -309,8 +309,17 @@ bool readCif(std::string_view cifText, ImportData& data, Messages& messages) {
         messages.add("(file)", "no data block");
         return false;
     }
-    cif::Block& block = doc.blocks.front();
-    undotNames(block);
+    for (cif::Block& b : doc.blocks) undotNames(b);
+    // The structure is the first block with a cell or a peak list; a "global" block before it
+    // often holds the names and the citation, which are looked for there as well.
+    cif::Block* found = &doc.blocks.front();
+    for (cif::Block& b : doc.blocks)
+        if (firstValue(b, "_cell_length_a") || b.find_values("_pd_peak_d_spacing") ||
+            b.find_values("_pd_peak_2theta_centroid") || b.find_values("_pd_peak_2theta")) {
+            found = &b;
+            break;
+        }
+    cif::Block& block = *found;
     data.blockName = block.name;
     Measured w = number(block, {"_diffrn_radiation_wavelength", "_pd_proc_wavelength"}, messages);
     if (w.present && w.value > 0) data.wavelength = w.value;
@@ -322,11 +331,19 @@ bool readCif(std::string_view cifText, ImportData& data, Messages& messages) {
     data.measuredDensity = number(block, {"_exptl_crystal_density_meas"}, messages);
     data.diffrnDensity = number(block, {"_exptl_crystal_density_diffrn"}, messages);
     std::string tag;
-    data.systematicName = text(firstOf(block, {"_chemical_name_systematic"}, tag));
-    data.mineralName = text(firstOf(block, {"_chemical_name_mineral"}, tag));
-    data.formula = text(firstOf(block, {"_chemical_formula_sum"}, tag));
-    data.structuralFormula = text(firstOf(block, {"_chemical_formula_structural"}, tag));
+    auto anyBlock = [&](const char* name) {
+        std::string v = text(firstOf(block, {name}, tag));
+        for (cif::Block& b : doc.blocks)
+            if (v.empty()) v = text(firstOf(b, {name}, tag));
+        return v;
+    };
+    data.systematicName = anyBlock("_chemical_name_systematic");
+    data.mineralName = anyBlock("_chemical_name_mineral");
+    data.formula = anyBlock("_chemical_formula_sum");
+    data.structuralFormula = anyBlock("_chemical_formula_structural");
     readCitation(block, data);
+    for (cif::Block& b : doc.blocks)
+        if (data.citation.journal.empty() && data.citation.authors.empty()) readCitation(b, data);
     return true;
 }
 

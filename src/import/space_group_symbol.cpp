@@ -69,20 +69,18 @@ bool findRow(const gemmi::SpaceGroup& group, TableSymbol& out) {
 
 TableSymbol tableSymbol(const gemmi::GroupOps& ops, const gemmi::SpaceGroup* group) {
     TableSymbol out;
-    if (group) {
-        findRow(*group, out);
-        return out;
-    }
-    // Not a tabulated setting: a centred cell of a primitive group (C-1 of the feldspars) is
+    if (group && findRow(*group, out)) return out;
+    // Not a setting of the table: a centred cell of a primitive group (C-1 of the feldspars) is
     // written as the primitive group's row with the centring letter.
     const char centring = ops.find_centering();
-    if (std::strchr("ABCIF", centring) == nullptr || centring == 0) return out;
+    if (centring == 0 || std::strchr("ABCIF", centring) == nullptr) return out;
     gemmi::GroupOps primitive = ops;
     primitive.cen_ops = {{0, 0, 0}};
     const gemmi::SpaceGroup* p = gemmi::find_spacegroup_by_ops(primitive);
-    if (!p || !findRow(*p, out) || out.symbol.empty()) return out;
-    out.symbol[0] = centring;
-    return out;
+    TableSymbol centred;
+    if (!p || !findRow(*p, centred)) return out;
+    centred.symbol[0] = centring;
+    return centred;
 }
 
 }  // namespace telworn::import
