@@ -106,11 +106,22 @@ double intensityOf(const gemmi::UnitCell& cell, const std::vector<SiteTerms>& si
 
 std::vector<PatternLine> calculatedLines(const gemmi::UnitCell& cell, const gemmi::GroupOps& ops,
                                          const std::vector<gemmi::SmallStructure::Site>& sites, double wavelength,
-                                         double twoThetaMax) {
+                                         double twoThetaMax, bool& tooLarge) {
     std::vector<PatternLine> lines;
+    tooLarge = false;
     if (sites.empty() || wavelength <= 0 || twoThetaMax <= 0) return lines;
     const double thetaMax = std::min(twoThetaMax, 179.9) / 2 * kPi / 180;
     const double dMin = wavelength / (2 * std::sin(thetaMax));
+
+    // Index triples in the box, each examined once, and the site images of each structure factor
+    // (computed for one triple in a set of equivalents, but the box bounds the work).
+    const double box = (2 * std::floor(cell.a / dMin) + 1) * (2 * std::floor(cell.b / dMin) + 1) *
+                       (2 * std::floor(cell.c / dMin) + 1);
+    const double images = static_cast<double>(sites.size()) * ops.order();
+    if (box * (ops.sym_ops.size() + images / std::max(1, static_cast<int>(ops.sym_ops.size()) * 2)) > kMaxPatternWork) {
+        tooLarge = true;
+        return lines;
+    }
 
     std::vector<SiteTerms> terms;
     for (const gemmi::SmallStructure::Site& s : sites) {

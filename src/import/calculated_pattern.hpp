@@ -19,11 +19,16 @@ struct PatternLine {
 // reflections closer than that are one line for it.
 inline constexpr double kResolution2Theta = 0.075;
 
+// Work of one pattern, in site images times index triples examined; a structure beyond it (a
+// cell of hundreds of angstroms, thousands of sites) is refused rather than left to run for hours.
+inline constexpr double kMaxPatternWork = 2e9;
+
 // Reflections with 2-theta up to `twoThetaMax` (degrees), by decreasing d; those closer than
 // kResolution2Theta to the first of their group merged into one line with the d-spacing and
-// indices of the strongest member and the summed intensity.
+// indices of the strongest member and the summed intensity. `tooLarge` is set when the work
+// would exceed kMaxPatternWork; no line is computed then.
 std::vector<PatternLine> calculatedLines(const gemmi::UnitCell& cell, const gemmi::GroupOps& ops,
                                          const std::vector<gemmi::SmallStructure::Site>& sites,
-                                         double wavelength, double twoThetaMax);
+                                         double wavelength, double twoThetaMax, bool& tooLarge);
 
 }  // namespace telworn::import

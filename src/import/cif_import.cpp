@@ -219,16 +219,23 @@ std::string formulaText(const std::string& formula, Messages& messages, const ch
     return out;
 }
 
-// Words of a journal title, letters only, in lower case.
+// Words of a journal title, letters only, in lower case, without the short words that
+// abbreviated titles leave out ("Journal of Applied Crystallography": "J. Appl. Crystallogr.").
 std::vector<std::string> titleWords(std::string_view s) {
+    static constexpr std::string_view kLeftOut[] = {"of", "the", "and", "fur", "fuer", "de", "la", "et", "fr"};
     std::vector<std::string> words;
     std::string w;
+    auto flush = [&]() {
+        if (!w.empty() && std::find(std::begin(kLeftOut), std::end(kLeftOut), w) == std::end(kLeftOut))
+            words.push_back(w);
+        w.clear();
+    };
     for (char c : s) {
         if (std::isalpha(static_cast<unsigned char>(c))) w += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        else if (!w.empty()) words.push_back(std::move(w)), w.clear();
+        else flush();
         if (c == ':') break;  // the subtitle of an abbreviated section name is not compared
     }
-    if (!w.empty()) words.push_back(w);
+    flush();
     return words;
 }
 
@@ -289,17 +296,22 @@ void referenceCard(Deck& deck, const ImportData& data, const ImportOptions& opti
     card::put(card9, 11 - static_cast<int>(volume.size()), static_cast<int>(volume.size()), volume);
     card::put(card9, 16 - static_cast<int>(page.size()), static_cast<int>(page.size()), page);
     card::put(card9, 17, 4, year);
-    std::string authors;
-    for (std::size_t i = 0; i < c.authors.size(); ++i) {
-        std::string next = (authors.empty() ? "" : ", ") + c.authors[i];
-        if (22 + authors.size() + next.size() > kTextColumns + 1) {
-            authors += authors.empty() ? "" : ", et al.";
-            break;
-        }
-        authors += next;
+    // Authors in columns 22-67; those that do not fit are "et al.".
+    constexpr std::size_t kAuthorColumns = kTextColumns - 21;
+    std::vector<std::string> shown(c.authors.begin(), c.authors.end());
+    auto joined = [](const std::vector<std::string>& names, bool etAl) {
+        std::string t;
+        for (const std::string& n : names) t += (t.empty() ? "" : ", ") + n;
+        if (etAl) t += t.empty() ? "et al." : ", et al.";
+        return t;
+    };
+    std::string authors = joined(shown, false);
+    while (authors.size() > kAuthorColumns && shown.size() > 1) {
+        shown.pop_back();
+        authors = joined(shown, true);
     }
-    if (22 + static_cast<int>(authors.size()) > kTextColumns + 1) authors.resize(kTextColumns - 21);
-    card::put(card9, 22, kTextColumns - 21, authors);
+    if (authors.size() > kAuthorColumns) authors.resize(kAuthorColumns);
+    card::put(card9, 22, static_cast<int>(kAuthorColumns), authors);
 }
 
 std::string radiationWords(std::string_view code) {
@@ -381,7 +393,8 @@ double corundum113PerMass(double wavelength) {
     };
     corundum.sites = {site(gemmi::El::Al, 0, 0, 0.35216, 0.19), site(gemmi::El::O, 0.30624, 0, 0.25, 0.27)};
     const double twoTheta113 = 2 * std::asin(wavelength / (2 * 2.0854)) * 180 / kPi;
-    for (const PatternLine& p : calculatedLines(cell, corundum.ops, corundum.sites, wavelength, twoTheta113 + 1)) {
+    bool tooLarge = false;
+    for (const PatternLine& p : calculatedLines(cell, corundum.ops, corundum.sites, wavelength, twoTheta113 + 1, tooLarge)) {
         std::array<int, 3> m{std::abs(p.h), std::abs(p.k), std::abs(p.l)};
         std::sort(m.begin(), m.end());
         if (m == std::array<int, 3>{1, 1, 3})
@@ -484,9 +497,12 @@ ImportResult importCif(std::string_view cifText, std::string_view fileName, cons
             }
             lines = scaled(pattern, true);
         } else if (data.hasCell && data.hasGroup && !data.sites.empty()) {
-            pattern = calculatedLines(cell, data.ops, data.sites, lambda, options.twoThetaMax);
+            bool tooLarge = false;
+            pattern = calculatedLines(cell, data.ops, data.sites, lambda, options.twoThetaMax, tooLarge);
+            if (tooLarge)
+                messages.add("_atom_site_label", "the structure is too large for a calculated pattern: a deck without lines");
             lines = scaled(pattern, false);
-            calculated = true;
+            calculated = !lines.empty();
         } else {
             messages.add("_atom_site_label", "no atom sites and no peak list: a deck without lines");
         }
@@ -510,7 +526,7 @@ ImportResult importCif(std::string_view cifText, std::string_view fileName, cons
                                               : number("(F6.2)", data.z.value);
                     card::put(c3, 20, 6, z);
                 }
-                if (dx > 0 && dx < 100) card::put(c3, 38, 6, number("(F6.3)", dx));
+                if (dx >= 0.0005 && dx < 100) card::put(c3, 38, 6, number("(F6.3)", dx));
             }
             if (data.measuredDensity.present && data.measuredDensity.value > 0 && data.measuredDensity.value < 100)
                 card::put(c3, 30, 6, number("(F6.3)", data.measuredDensity.value));
