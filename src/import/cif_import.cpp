@@ -36,8 +36,13 @@ bool sameLetters(std::string_view a, std::string_view b) {
            });
 }
 
+// A value computed in double, printed through an Fw.d layout: rounded to d decimals in double
+// first, so that the single-precision item prints the digits of the double (1.41005 as 1.4100,
+// not as the 1.4101 of its nearest float).
 std::string number(const char* layout, double value) {
-    return fortio::Format(layout).write({static_cast<float>(value)}).records.at(0);
+    const fortio::DataSlot slot = fortio::Format(layout).dataSlots().at(0);
+    const double scale = std::pow(10.0, slot.decimals);
+    return fortio::Format(layout).write({static_cast<float>(std::round(value * scale) / scale)}).records.at(0);
 }
 
 std::string integer(const char* layout, int32_t value) { return fortio::Format(layout).write({value}).records.at(0); }
@@ -324,7 +329,7 @@ std::string controlCard(const ImportOptions& options, int32_t ithmx) {
     if (options.run == "qx") ibk = 1, iwho = 1;
     else if (options.run == "numerical") ijob = 3, incodn = 0, iwho = 0;
     std::string c = fortio::Format("(7I5,5X,5I5,2(4X,I1))")
-                        .write({ijob, incodn, ibk, iwho, int32_t{2}, int32_t{0}, int32_t{0}, int32_t{0}, ithmx,
+                        .write({ijob, incodn, ibk, iwho, int32_t{2}, int32_t{0}, int32_t{0}, int32_t{options.formPage}, ithmx,
                                 int32_t{0}, int32_t{0}, int32_t{0}, int32_t{0}, int32_t{0}})
                         .records.at(0);
     while (!c.empty() && c.back() == ' ') c.pop_back();
@@ -362,7 +367,7 @@ void lineCards(Deck& deck, const std::vector<Line>& lines) {
         for (std::size_t k = 0; k < 3 && n + k < lines.size(); ++k) {
             const Line& ln = lines[n + k];
             const int first = 23 * static_cast<int>(k) + 1;
-            std::string field = fortio::Format("(F7.4,I3)").write({static_cast<float>(ln.d), int32_t{ln.intensity}}).records.at(0);
+            std::string field = number("(F7.4)", ln.d) + integer("(I3)", ln.intensity);
             if (ln.indexed)
                 field += " " + fortio::Format("(3I3)").write({int32_t{ln.h}, int32_t{ln.k}, int32_t{ln.l}}).records.at(0);
             card::put(c, first, static_cast<int>(field.size()), field);

@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: telworn-import [--run zam|qx|numerical] [--id ID] [--radiation CODE] [--two-theta-max DEG]\n"
-    "                      [--refcodes FILE] FILE.cif > DECK.dat\n"
+    "                      [--form-page] [--refcodes FILE] FILE.cif > DECK.dat\n"
     "  radiation codes: CuKa1 (default), CoKa1, CrKa1, FeKa1, MoKa1, AgKa1\n";
 
 bool readFile(const std::string& name, std::string& contents) {
@@ -64,6 +64,8 @@ int main(int argc, char** argv) {
                 std::cerr << "telworn-import: --two-theta-max is a number of degrees between 0 and 180\n";
                 return 2;
             }
+        } else if (a == "--form-page") {
+            options.formPage = true;
         } else if (a == "--refcodes") {
             refcodes = value();
         } else if (a.size() > 1 && a[0] == '-') {

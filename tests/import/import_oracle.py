@@ -64,7 +64,7 @@ def compare(name, got, want, problems):
         for d, i in a:
             if i < 5:
                 continue
-            near = [x for x in b if abs(x[0] - d) <= D_TOL + 5e-5]  # the deck's 4 decimals
+            near = [x for x in b if abs(x[0] - d) <= D_TOL]
             if not near or min(abs(x[1] - i) for x in near) > I_TOL:
                 problems.append("%s: %s line d=%.4f I=%d has no partner (%s)" % (name, what, d, i, near))
     unmatched(got, want, "imported")

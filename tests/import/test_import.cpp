@@ -3,6 +3,8 @@
 // them, CIF 2.0 names, peak lists, and broken CIFs that must end with a message.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "import/cif_import.hpp"
@@ -32,6 +34,26 @@ TEST(ImportOracle, LinesAgreeWithCctbxAndDecksEvaluate) {
                                                    work.path + "' 2>&1");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find(" 0 disagreement(s)"), std::string::npos) << r.out;
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The quartz example deck is what the import writes from the structure of its CIF.
+TEST(ImportOracle, QuartzExampleDeckIsTheImportOfItsCif) {
+    const std::string source = TELWORN_SOURCE_DIR;
+    ImportOptions options;
+    options.id = "S000201";
+    options.twoThetaMax = 100;
+    options.formPage = true;
+    options.referenceCodes = fileText(source + "/data/refcodes.dat");
+    ImportResult r = importCif(fileText(source + "/tests/import/data/examples/quartz.cif"), "quartz.cif", options);
+    EXPECT_TRUE(r.messages.empty()) << r.messages.front();
+    EXPECT_EQ(r.deck, fileText(source + "/examples/quartz.dat"));
 }
 
 // A structure CIF with the cell, the group and one site; `group` is the space-group lines.
