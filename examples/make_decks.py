@@ -138,20 +138,21 @@ def reflections(xs, d_min):
     return result
 
 
-def unresolved_groups(refl):
-    """Reflections closer than 0.03 degrees 2-theta to the first of their group form one line."""
+def unresolved_groups(refl, resolution=0.03):
+    """Reflections closer than resolution (degrees 2-theta) to the first of their group form one
+    line."""
     groups = []
     for r in refl:
-        if groups and r[1] - groups[-1][0][1] < 0.03:
+        if groups and r[1] - groups[-1][0][1] < resolution:
             groups[-1].append(r)
         else:
             groups.append([r])
     return groups
 
 
-def pattern(xs, d_min):
+def pattern(xs, d_min, resolution=0.03):
     """The lines as punched: (d, two-theta, intensity 1..100, hkl), by decreasing d."""
-    groups = unresolved_groups(reflections(xs, d_min))
+    groups = unresolved_groups(reflections(xs, d_min), resolution)
     top = max(sum(r[2] for r in g) for g in groups)
     lines = []
     for g in groups:

@@ -30,20 +30,7 @@ def oracle_lines(cif):
     xs = list(xray.structure.from_cif(file_path=cif).values())[0]
     xs.scattering_type_registry(table="it1992")
     d_min = make_decks.LAMBDA / (2 * math.sin(math.radians(TWO_THETA_MAX / 2)))
-    groups = []
-    for r in make_decks.reflections(xs, d_min * (1 - 1e-9)):
-        if groups and r[1] - groups[-1][0][1] < RESOLUTION:
-            groups[-1].append(r)
-        else:
-            groups.append([r])
-    top = max(sum(r[2] for r in g) for g in groups)
-    lines = []
-    for g in groups:
-        strongest = max(g, key=lambda r: r[2])
-        scaled = int(100.0 * sum(r[2] for r in g) / top + 0.5)
-        if scaled >= 1:
-            lines.append((strongest[0], scaled))
-    return lines[:200]
+    return [(d, i, hkl) for d, _, i, hkl in make_decks.pattern(xs, d_min * (1 - 1e-9), RESOLUTION)][:200]
 
 
 def deck_lines(deck):
@@ -55,18 +42,23 @@ def deck_lines(deck):
         for k in range(3):
             field = card[23 * k:23 * k + 23]
             if field[:7].strip():
-                lines.append((float(field[:7]), int(field[7:10])))
+                hkl = tuple(int(field[11 + 3 * j:14 + 3 * j]) for j in range(3)) if field[11:20].strip() else None
+                lines.append((float(field[:7]), int(field[7:10]), hkl))
     return lines
 
 
 def compare(name, got, want, problems):
+    """Lines of intensity 5 or more: a partner within D_TOL and I_TOL, with the same indices
+    (the representative an editor punches, which both sides choose by the same rule)."""
     def unmatched(a, b, what):
-        for d, i in a:
+        for d, i, hkl in a:
             if i < 5:
                 continue
-            near = [x for x in b if abs(x[0] - d) <= D_TOL]
-            if not near or min(abs(x[1] - i) for x in near) > I_TOL:
-                problems.append("%s: %s line d=%.4f I=%d has no partner (%s)" % (name, what, d, i, near))
+            near = [x for x in b if abs(x[0] - d) <= D_TOL and abs(x[1] - i) <= I_TOL]
+            if not near:
+                problems.append("%s: %s line d=%.4f I=%d has no partner" % (name, what, d, i))
+            elif hkl is not None and all(x[2] is not None and tuple(x[2]) != tuple(hkl) for x in near):
+                problems.append("%s: %s line d=%.4f indexed %s, the other %s" % (name, what, d, hkl, near[0][2]))
     unmatched(got, want, "imported")
     unmatched(want, got, "cctbx")
 
