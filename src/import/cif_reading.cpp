@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -98,6 +99,26 @@ void readCell(cif::Block& block, ImportData& data, Messages& messages) {
     data.hasCell = ok;
 }
 
+// One operation of a symmetry list, refused unless it is a crystallographic one: rotation entries
+// that are whole numbers of at most 2, a determinant of +1 or -1, and no number so long that
+// combining operations would overflow.
+gemmi::Op checkedOperation(const std::string& triplet) {
+    int digits = 0;
+    for (char c : triplet) {
+        digits = std::isdigit(static_cast<unsigned char>(c)) ? digits + 1 : 0;
+        if (digits > 4) throw std::runtime_error("a number too long in \"" + triplet + "\"");
+    }
+    gemmi::Op op = gemmi::parse_triplet(triplet);
+    constexpr int den = gemmi::Op::DEN;
+    for (const auto& row : op.rot)
+        for (int v : row)
+            if (v % den != 0 || v > 2 * den || v < -2 * den)
+                throw std::runtime_error("\"" + triplet + "\" is not a crystallographic operation");
+    if (std::abs(op.det_rot()) != den * den * den)
+        throw std::runtime_error("\"" + triplet + "\" is not a crystallographic operation");
+    return op.wrap();
+}
+
 // The space group from what the CIF gives, in this order: the list of operations, the Hall
 // symbol, the Hermann-Mauguin symbol, the number.
 void readSpaceGroup(cif::Block& block, ImportData& data, Messages& messages) {
@@ -108,7 +129,12 @@ void readSpaceGroup(cif::Block& block, ImportData& data, Messages& messages) {
         if (!c || c.length() == 0) continue;
         std::vector<gemmi::Op> ops;
         try {
-            for (const std::string& v : c) ops.push_back(gemmi::parse_triplet(cif::as_string(v)));
+            if (c.length() > 192) throw std::runtime_error("more operations than a space group has");
+            for (const std::string& v : c) ops.push_back(checkedOperation(cif::as_string(v)));
+            if (std::find(ops.begin(), ops.end(), gemmi::Op::identity()) == ops.end())
+                throw std::runtime_error("no identity x,y,z");
+            // the identity first, as the group's operations begin
+            std::iter_swap(ops.begin(), std::find(ops.begin(), ops.end(), gemmi::Op::identity()));
             data.ops = gemmi::split_centering_vectors(ops);
             data.ops.add_missing_elements();
             if (data.ops.order() > 192) throw std::runtime_error("more operations than a space group has");
@@ -122,6 +148,7 @@ void readSpaceGroup(cif::Block& block, ImportData& data, Messages& messages) {
     const std::string* raw = firstOf(block, {"_space_group_name_Hall", "_symmetry_space_group_name_Hall"}, tag);
     if (raw && !cif::is_null(*raw)) {
         try {
+            if (cif::as_string(*raw).size() > 40) throw std::runtime_error("too long");
             data.ops = gemmi::symops_from_hall(cif::as_string(*raw).c_str());
             data.group = gemmi::find_spacegroup_by_ops(data.ops);
             data.hasGroup = true;

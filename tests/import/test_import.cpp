@@ -157,6 +157,11 @@ TEST(ImportCif, BrokenCifsEndWithAMessage) {
         {"not a number in a loop", structure(cell, "_symmetry_space_group_name_H-M 'P 1'\n") +
                                       "loop_\n_pd_peak_d_spacing\n_pd_peak_intensity\nx 100\n", 1,
          "is not a peak position"},
+        {"operation with a number that overflows a combination",
+         structure(cell, "loop_\n_space_group_symop_operation_xyz\n'x,y,z'\n'-x,-y,z+761233300'\n"), 0,
+         "_space_group_symop_operation_xyz: operations not understood (a number too long"},
+        {"operations without the identity", structure(cell, "loop_\n_symmetry_equiv_pos_as_xyz\n'-x,-y,-z'\n"), 0,
+         "operations not understood (no identity"},
         {"cell that is no cell", "data_x\n_cell_length_a 1\n_cell_length_b 1\n_cell_length_c 5\n"
                                  "_cell_angle_alpha 170\n_cell_angle_beta 170\n_cell_angle_gamma 170\n", 1,
          "not a cell"},
