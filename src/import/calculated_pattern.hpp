@@ -21,7 +21,7 @@ inline constexpr double kResolution2Theta = 0.075;
 
 // Work of one pattern, in site images times index triples examined; a structure beyond it (a
 // cell of hundreds of angstroms, thousands of sites) is refused rather than left to run for hours.
-inline constexpr double kMaxPatternWork = 2e9;
+inline constexpr double kMaxPatternWork = 2e8;
 
 // Reflections with 2-theta up to `twoThetaMax` (degrees), by decreasing d; those closer than
 // kResolution2Theta to the first of their group merged into one line with the d-spacing and

@@ -468,6 +468,7 @@ ImportResult importCif(std::string_view cifText, std::string_view fileName, cons
         gemmi::UnitCell cell;
         if (data.hasCell) {
             cellCards(deck, data, sg, qx, punched);
+            const std::vector<int> given = punchedParameters(sg, data);
             // The cell as the deck states it, completed as the crystal system implies.
             std::array<double, 6> p = punched;
             switch (sg.system) {
@@ -476,10 +477,24 @@ ImportResult importCif(std::string_view cifText, std::string_view fileName, cons
             case 'H': p = {p[0], p[0], p[2], 90, 90, 120}; break;
             case 'R': p = sg.rhombohedralAxes ? std::array<double, 6>{p[0], p[0], p[0], p[3], p[3], p[3]}
                                               : std::array<double, 6>{p[0], p[0], p[2], 90, 90, 120}; break;
+            case 'O': p[3] = p[4] = p[5] = 90; break;
+            case 'M':
+                for (int i = 3; i < 6; ++i)
+                    if (std::find(given.begin(), given.end(), i) == given.end()) p[static_cast<std::size_t>(i)] = 90;
+                break;
             default: break;
             }
+            // A cell that lacks the symmetry of its space group loses what the deck does not punch.
+            for (std::size_t i = 0; i < 6; ++i) {
+                const double tol = i < 3 ? 1e-4 * p[i] + 1e-5 : 0.001;
+                if (std::abs(p[i] - data.cell[i].value) > tol) {
+                    messages.add("_cell_length_a", "the cell does not have the metric of its space group; punched as the "
+                                                   "crystal system implies");
+                    break;
+                }
+            }
             cell.set(p[0], p[1], p[2], p[3], p[4], p[5]);
-            if (!cell.is_crystal()) {
+            if (!(cell.volume > 0)) {
                 messages.add("_cell_length_a", "the six numbers are not a cell: no deck");
                 result.messages = messages.lines();
                 result.status = 1;

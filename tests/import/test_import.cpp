@@ -160,9 +160,13 @@ TEST(ImportCif, BrokenCifsEndWithAMessage) {
         {"operation with a number that overflows a combination",
          structure(cell, "loop_\n_space_group_symop_operation_xyz\n'x,y,z'\n'-x,-y,z+761233300'\n"), 0,
          "_space_group_symop_operation_xyz: operations not understood (a number too long"},
+        {"cell without the metric of its space group",
+         structure("_cell_length_a 5\n_cell_length_b 5.2\n_cell_length_c 5\n_cell_angle_alpha 90\n_cell_angle_beta 90\n"
+                   "_cell_angle_gamma 90\n", "_symmetry_space_group_name_H-M 'P m -3 m'\n"), 0,
+         "_cell_length_a: the cell does not have the metric of its space group"},
         {"operations without the identity", structure(cell, "loop_\n_symmetry_equiv_pos_as_xyz\n'-x,-y,-z'\n"), 0,
          "operations not understood (no identity"},
-        {"cell that is no cell", "data_x\n_cell_length_a 1\n_cell_length_b 1\n_cell_length_c 5\n"
+        {"cell that is no cell", "data_x\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n"
                                  "_cell_angle_alpha 170\n_cell_angle_beta 170\n_cell_angle_gamma 170\n", 1,
          "not a cell"},
     };
