@@ -17,10 +17,15 @@ namespace {
 using Miller = gemmi::Op::Miller;
 constexpr double kPi = 3.14159265358979323846;
 // Sites nearer than this to a symmetry mate of their own sit on a special position (the usual
-// tolerance of structure programs, so that 0.3333 counts as 1/3).
+// tolerance of structure programs, so that 0.3333 counts as 1/3). A partly occupied site is on a
+// special position only when it is there exactly: it is usually one of a split pair whose two
+// halves lie a few tenths of an angstrom apart (the K of an amphibole), not a rounded special one.
 constexpr double kSpecialPositionA = 0.5;
+constexpr double kSpecialPositionPartlyOccupiedA = 1e-3;
 // Reflections weaker than this (m |F|^2 Lp, electrons squared) are absent by accident.
 constexpr double kNegligibleIntensity = 1e-6;
+// Relative difference below which two intensities are the same but for rounding.
+constexpr double kEqualIntensity = 1e-9;
 
 struct Reflection {
     double d, twoTheta, intensity;
@@ -49,20 +54,6 @@ std::vector<Miller> equivalents(const gemmi::GroupOps& ops, const Miller& hkl) {
             if (std::find(out.begin(), out.end(), m) == out.end()) out.push_back(m);
     }
     return out;
-}
-
-// Number of operations (centring included) that map the site onto itself.
-int siteSymmetryOrder(const gemmi::UnitCell& cell, const gemmi::GroupOps& ops, const gemmi::Fractional& x) {
-    int n = 0;
-    for (const gemmi::Op& op : ops.sym_ops)
-        for (const gemmi::Op::Tran& c : ops.cen_ops) {
-            std::array<double, 3> y = op.apply_to_xyz({x.x, x.y, x.z});
-            gemmi::Fractional dx(y[0] + double(c[0]) / gemmi::Op::DEN - x.x, y[1] + double(c[1]) / gemmi::Op::DEN - x.y,
-                                 y[2] + double(c[2]) / gemmi::Op::DEN - x.z);
-            dx = dx.wrap_to_zero();
-            if (cell.orthogonalize_difference(dx).length() < kSpecialPositionA) ++n;
-        }
-    return std::max(n, 1);
 }
 
 struct SiteTerms {
@@ -104,6 +95,21 @@ double intensityOf(const gemmi::UnitCell& cell, const std::vector<SiteTerms>& si
 
 }  // namespace
 
+int siteSymmetryOrder(const gemmi::UnitCell& cell, const gemmi::GroupOps& ops, const gemmi::SmallStructure::Site& s) {
+    const gemmi::Fractional& x = s.fract;
+    const double tolerance = s.occ < 1 ? kSpecialPositionPartlyOccupiedA : kSpecialPositionA;
+    int n = 0;
+    for (const gemmi::Op& op : ops.sym_ops)
+        for (const gemmi::Op::Tran& c : ops.cen_ops) {
+            std::array<double, 3> y = op.apply_to_xyz({x.x, x.y, x.z});
+            gemmi::Fractional dx(y[0] + double(c[0]) / gemmi::Op::DEN - x.x, y[1] + double(c[1]) / gemmi::Op::DEN - x.y,
+                                 y[2] + double(c[2]) / gemmi::Op::DEN - x.z);
+            dx = dx.wrap_to_zero();
+            if (cell.orthogonalize_difference(dx).length() < tolerance) ++n;
+        }
+    return std::max(n, 1);
+}
+
 std::vector<PatternLine> calculatedLines(const gemmi::UnitCell& cell, const gemmi::GroupOps& ops,
                                          const std::vector<gemmi::SmallStructure::Site>& sites, double wavelength,
                                          double twoThetaMax, bool& tooLarge) {
@@ -125,7 +131,7 @@ std::vector<PatternLine> calculatedLines(const gemmi::UnitCell& cell, const gemm
 
     std::vector<SiteTerms> terms;
     for (const gemmi::SmallStructure::Site& s : sites) {
-        SiteTerms t{&s, s.occ / siteSymmetryOrder(cell, ops, s.fract), {}, {}};
+        SiteTerms t{&s, s.occ / siteSymmetryOrder(cell, ops, s), {}, {}};
         for (const gemmi::Op& op : ops.sym_ops)
             for (const gemmi::Op::Tran& c : ops.cen_ops) {
                 std::array<double, 3> y = op.apply_to_xyz({s.fract.x, s.fract.y, s.fract.z});
@@ -173,7 +179,11 @@ std::vector<PatternLine> calculatedLines(const gemmi::UnitCell& cell, const gemm
         }
         PatternLine& line = lines.back();
         line.intensity += r.intensity;
-        if (r.intensity > strongest) {
+        // Of two equally strong members (420 and 402 of a cubic group without the 4-fold axes)
+        // the one an editor would punch first.
+        const bool tie = std::abs(r.intensity - strongest) <= kEqualIntensity * strongest;
+        if ((r.intensity > strongest && !tie) ||
+            (tie && preference(r.hkl) > preference(Miller{line.h, line.k, line.l}))) {
             strongest = r.intensity;
             line.d = r.d;
             line.twoTheta = r.twoTheta;

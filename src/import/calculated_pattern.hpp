@@ -19,6 +19,10 @@ struct PatternLine {
 // reflections closer than that are one line for it.
 inline constexpr double kResolution2Theta = 0.075;
 
+// Number of operations (centring included) that map the site onto itself: the order of its site
+// symmetry, by which the sum over all operations counts it too often.
+int siteSymmetryOrder(const gemmi::UnitCell& cell, const gemmi::GroupOps& ops, const gemmi::SmallStructure::Site& s);
+
 // Work of one pattern, in site images times index triples examined; a structure beyond it (a
 // cell of hundreds of angstroms, thousands of sites) is refused rather than left to run for hours.
 inline constexpr double kMaxPatternWork = 2e8;

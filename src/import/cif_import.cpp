@@ -139,16 +139,7 @@ double siteDensity(const ImportData& data, const gemmi::UnitCell& cell) {
     double mass = 0;
     const int order = data.ops.order();
     for (const auto& s : data.sites) {
-        int self = 0;
-        for (const gemmi::Op& op : data.ops.sym_ops)
-            for (const gemmi::Op::Tran& t : data.ops.cen_ops) {
-                std::array<double, 3> y = op.apply_to_xyz({s.fract.x, s.fract.y, s.fract.z});
-                gemmi::Fractional d(gemmi::Vec3(y[0] + double(t[0]) / gemmi::Op::DEN - s.fract.x,
-                                                y[1] + double(t[1]) / gemmi::Op::DEN - s.fract.y,
-                                                y[2] + double(t[2]) / gemmi::Op::DEN - s.fract.z));
-                if (cell.orthogonalize_difference(d.wrap_to_zero()).length() < 0.5) ++self;
-            }
-        mass += s.occ * order / std::max(self, 1) * s.element.weight();
+        mass += s.occ * order / siteSymmetryOrder(cell, data.ops, s) * s.element.weight();
     }
     return mass / (cell.volume * kAvogadro);
 }

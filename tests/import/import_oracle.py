@@ -1,13 +1,15 @@
 #!/usr/bin/python3
-"""The import against cctbx: every example structure's CIF imports to the lines that cctbx
-computes from the same CIF (read by iotbx, not by gemmi), and every imported deck evaluates with
-status 0; the real CIFs of data/real import and evaluate, and their reduced cells agree with
-cctbx (through the checks of tests/output/examples_oracle.py).
+"""The import against cctbx: every CIF of data/examples (the structures of the example decks) and
+of data/real (CIFs from elsewhere) imports to the lines that cctbx computes from the same CIF
+(read by iotbx, not by gemmi): d within 1E-4 A, intensity within 2 and the same indices for every
+line of intensity 5 or more; every imported deck evaluates with status 0 and no error, and its
+reduced cell (card D of DATAFILE.OUT) agrees with cctbx's Niggli cell.
 
 usage: import_oracle.py TELWORN_IMPORT TELWORN SOURCE_DIR WORK_DIR
 """
 import glob
 import math
+import re
 import os
 import shutil
 import subprocess
@@ -18,7 +20,9 @@ sys.path.insert(0, os.path.join(SOURCE, "examples"))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "output"))
 import make_decks  # noqa: E402  (cctbx's pattern of a structure: the oracle)
 import examples_oracle  # noqa: E402
-from cctbx import xray  # noqa: E402
+import iotbx.cif  # noqa: E402
+from cctbx import crystal, xray  # noqa: E402
+from cctbx.array_family import flex  # noqa: E402
 
 RESOLUTION = 0.075   # degrees 2-theta: the reader's resolution with card G columns 17-20 blank
 TWO_THETA_MAX = 90.0
@@ -26,8 +30,29 @@ D_TOL = 1e-4         # angstrom
 I_TOL = 2            # on the 100 scale, for lines of intensity 5 or more
 
 
+def structure(cif):
+    """The structure of the CIF as cctbx reads it, with a partly occupied site left where the CIF
+    puts it: from_cif moves a site within 0.5 A of a special position onto it, which is right for
+    a rounded coordinate but halves the half atoms of a split site (the K of an amphibole). The
+    sites of full occupancy stay where from_cif put them, exactly on their special positions,
+    which a tolerance of 0.001 A then finds again."""
+    name, xs0 = list(xray.structure.from_cif(file_path=cif).items())[0]
+    block = iotbx.cif.reader(file_path=cif).model()[name]
+    labels = list(block["_atom_site_label"])
+    raw = {lab: tuple(float(block["_atom_site_fract_" + c][i].split("(")[0]) for c in "xyz")
+           for i, lab in enumerate(labels)}
+    scatterers = flex.xray_scatterer()
+    for sc in xs0.scatterers():
+        # neutral atoms: from_cif reads a label such as "O-H3" as the ion O1-
+        neutral = re.match("[A-Z][a-z]?", sc.scattering_type).group(0)
+        site = raw[sc.label] if sc.occupancy < 1 else sc.site
+        scatterers.append(sc.customized_copy(site=site, scattering_type=neutral))
+    settings = crystal.special_position_settings(crystal_symmetry=xs0.crystal_symmetry(), min_distance_sym_equiv=0.001)
+    return xray.structure(special_position_settings=settings, scatterers=scatterers)
+
+
 def oracle_lines(cif):
-    xs = list(xray.structure.from_cif(file_path=cif).values())[0]
+    xs = structure(cif)
     xs.scattering_type_registry(table="it1992")
     d_min = make_decks.LAMBDA / (2 * math.sin(math.radians(TWO_THETA_MAX / 2)))
     return [(d, i, hkl) for d, _, i, hkl in make_decks.pattern(xs, d_min * (1 - 1e-9), RESOLUTION)][:200]
@@ -138,6 +163,9 @@ def main():
         if status != 0:
             problems.append("%s: import status %d" % (name, status))
             continue
+        got = deck_lines(deck)
+        count += len(got)
+        compare(name, got, oracle_lines(cif), problems)
         evaluate(out, work, name, problems, True)
     for p in problems:
         print(p)
