@@ -8,6 +8,7 @@
 
 #include <gemmi/cif.hpp>
 #include <gemmi/cifdoc.hpp>
+#include <gemmi/it92.hpp>
 #include <gemmi/smcif.hpp>
 
 #include "import/import_data.hpp"
@@ -200,8 +201,8 @@ void readSites(cif::Block& block, ImportData& data, Messages& messages) {
             messages.add("_atom_site_fract_x", "site " + s.label + " has no position, left out");
             continue;
         }
-        if (s.element == gemmi::El::X) {
-            messages.add("_atom_site_type_symbol", "site " + s.label + " is of no known element, left out");
+        if (s.element == gemmi::El::X || !gemmi::IT92<double>::has(s.element.elem)) {
+            messages.add("_atom_site_type_symbol", "site " + s.label + " is of no element with an X-ray form factor, left out");
             continue;
         }
         if (!std::isfinite(s.occ) || s.occ < 0) {
