@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
+#include <deque>
 #include <exception>
 
 #include "fortio/format.hpp"
@@ -47,6 +49,14 @@ std::string number(const char* layout, double value) {
 
 std::string integer(const char* layout, int32_t value) { return fortio::Format(layout).write({value}).records.at(0); }
 
+// The value a printed field stands for; 0 for a field that did not fit (asterisks).
+double printedValue(std::string_view field) {
+    while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
+    double v = 0;
+    auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), v);
+    return ec == std::errc() && end == field.data() + field.size() ? v : 0;
+}
+
 // The deck being written: cards carry the identifier and the crystal-system code.
 class Deck {
 public:
@@ -75,7 +85,7 @@ public:
 private:
     std::string id_;
     char system_;
-    std::vector<std::string> cards_;
+    std::deque<std::string> cards_;  // a card being filled stays where it is while the next is added
 };
 
 std::string identifier(const ImportOptions& options, const std::string& blockName) {
@@ -115,7 +125,7 @@ void cellCards(Deck& deck, const ImportData& data, const TableSymbol& sg, bool q
         const double v = data.cell[static_cast<std::size_t>(i)].value;
         const std::string field = i < 3 ? number("(F9.5)", v) : number("(F8.4)", v);
         card::put(c1, kColumn[i], static_cast<int>(field.size()), field);
-        punched[static_cast<std::size_t>(i)] = std::stod(field);
+        punched[static_cast<std::size_t>(i)] = printedValue(field);
     }
     // A QX entry says how its cell was determined: "T" a quantitative structure determination.
     if (qx) card::put(c1, 69, 'T');
@@ -124,7 +134,7 @@ void cellCards(Deck& deck, const ImportData& data, const TableSymbol& sg, bool q
     for (int i : given) {
         const double e = data.cell[static_cast<std::size_t>(i)].esd;
         const std::string field = i < 3 ? number("(F9.5)", e) : number("(F8.3)", e);
-        if (e <= 0 || std::stod(field) == 0) continue;
+        if (e <= 0 || printedValue(field) <= 0) continue;
         card::put(c2, kColumn[i], static_cast<int>(field.size()), field);
         anyEsd = true;
     }
@@ -151,7 +161,6 @@ std::string nameText(const std::string& name, bool everyWord, Messages& messages
     bool wordStart = true;
     for (char c : name) {
         const unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 0x80) continue;  // the cards hold ASCII only
         char t = c;
         if (std::isalpha(u)) {
             if (wordStart && (everyWord || out.empty())) t = static_cast<char>(std::toupper(u));
@@ -433,7 +442,12 @@ ImportResult importCif(std::string_view cifText, std::string_view fileName, cons
             const double s = w / (2 * std::sin(p.twoTheta / 2 * kPi / 180));
             p.d = p.twoTheta > 0 && p.twoTheta < 180 ? s : 0;
         }
-        std::erase_if(data.peaks, [](const PeakLine& p) { return !(p.d > 0 && p.d < 1000); });
+        // A line card holds d-spacings below 100 A (F7.4).
+        const std::size_t before = data.peaks.size();
+        std::erase_if(data.peaks, [](const PeakLine& p) { return !(p.d > 0 && p.d < 99.99995); });
+        if (data.peaks.size() < before)
+            messages.add("_pd_peak_d_spacing", std::to_string(before - data.peaks.size()) +
+                                                   " peak(s) of no d-spacing below 100 A left out");
         if (!data.hasCell && data.peaks.empty()) {
             messages.add("_cell_length_a", "neither a cell nor a peak list: no deck");
             result.messages = messages.lines();

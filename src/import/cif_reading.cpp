@@ -48,15 +48,17 @@ const std::string* firstOf(cif::Block& block, std::initializer_list<const char*>
     return nullptr;
 }
 
+// A text value on one line, single blanks, in the printable ASCII that cards hold (other bytes,
+// a UTF-8 letter of a CIF 2.0 name among them, are left out).
 std::string text(const std::string* raw) {
     if (!raw || cif::is_null(*raw)) return {};
-    std::string s = cif::as_string(*raw);
-    for (char& c : s)
-        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
-    // single blanks only
     std::string out;
-    for (char c : s)
+    for (char c : cif::as_string(*raw)) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 0x80 || (u < 0x20 && c != '\n' && c != '\r' && c != '\t')) continue;
+        if (u < 0x20) c = ' ';
         if (!(c == ' ' && (out.empty() || out.back() == ' '))) out += c;
+    }
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
 }
