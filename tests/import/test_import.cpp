@@ -1,6 +1,7 @@
-// telworn-import: the lines of every example structure against cctbx and the evaluation of every
-// imported deck (tests/import/import_oracle.py), the space-group symbols as the table writes
-// them, CIF 2.0 names, peak lists, and broken CIFs that must end with a message.
+// telworn-import: the lines of every example structure and of the real CIFs against cctbx, the
+// evaluation of every imported deck and its reduced cell (tests/import/import_oracle.py), the
+// quartz example deck, the space-group symbols as the table writes them, CIF 2.0 names, peak
+// lists, and broken CIFs that must end with a message.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -56,6 +57,18 @@ TEST(ImportOracle, QuartzExampleDeckIsTheImportOfItsCif) {
     EXPECT_EQ(r.deck, fileText(source + "/examples/quartz.dat"));
 }
 
+// The six cell items of a CIF from "a b c alpha beta gamma".
+std::string cellLines(const std::string& values) {
+    static const char* const kNames[] = {"length_a", "length_b", "length_c", "angle_alpha", "angle_beta", "angle_gamma"};
+    std::istringstream in(values);
+    std::string out, v;
+    for (const char* name : kNames) {
+        in >> v;
+        out += std::string("_cell_") + name + " " + v + "\n";
+    }
+    return out;
+}
+
 // A structure CIF with the cell, the group and one site; `group` is the space-group lines.
 std::string structure(const std::string& cell, const std::string& group) {
     return "data_t\n" + cell + group +
@@ -64,18 +77,10 @@ std::string structure(const std::string& cell, const std::string& group) {
 }
 
 TEST(ImportSpaceGroup, SymbolAndSystemAsTheTableWritesThem) {
-    const std::string cubic = "_cell_length_a 5.4\n_cell_length_b 5.4\n_cell_length_c 5.4\n"
-                              "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n";
-    const std::string ortho = "_cell_length_a 4.7\n_cell_length_b 10.2\n_cell_length_c 6.0\n"
-                              "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n";
-    const std::string monoB = "_cell_length_a 6.9\n_cell_length_b 14.6\n_cell_length_c 9.7\n"
-                              "_cell_angle_alpha 90\n_cell_angle_beta 98.5\n_cell_angle_gamma 90\n";
-    const std::string monoC = "_cell_length_a 6.9\n_cell_length_b 14.6\n_cell_length_c 9.7\n"
-                              "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 98.5\n";
-    const std::string rhomb = "_cell_length_a 6.375\n_cell_length_b 6.375\n_cell_length_c 6.375\n"
-                              "_cell_angle_alpha 46.08\n_cell_angle_beta 46.08\n_cell_angle_gamma 46.08\n";
-    const std::string hexR = "_cell_length_a 4.7587\n_cell_length_b 4.7587\n_cell_length_c 12.9929\n"
-                             "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 120\n";
+    const std::string cubic = cellLines("5.4 5.4 5.4 90 90 90"), ortho = cellLines("4.7 10.2 6.0 90 90 90"),
+                      monoB = cellLines("6.9 14.6 9.7 90 98.5 90"), monoC = cellLines("6.9 14.6 9.7 90 90 98.5"),
+                      rhomb = cellLines("6.375 6.375 6.375 46.08 46.08 46.08"),
+                      hexR = cellLines("4.7587 4.7587 12.9929 90 90 120");
     struct Case {
         std::string cell, group, symbol, card1;  // card1: columns 1-51 of the cell card
         char system;
@@ -139,8 +144,7 @@ TEST(ImportCif, PeakListWithIndicesFromTheReflectionList) {
 }
 
 TEST(ImportCif, BrokenCifsEndWithAMessage) {
-    const std::string cell = "_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n"
-                             "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n";
+    const std::string cell = cellLines("5 5 5 90 90 90");
     struct Case {
         const char* what;
         std::string cif;
@@ -161,13 +165,11 @@ TEST(ImportCif, BrokenCifsEndWithAMessage) {
          structure(cell, "loop_\n_space_group_symop_operation_xyz\n'x,y,z'\n'-x,-y,z+761233300'\n"), 0,
          "_space_group_symop_operation_xyz: operations not understood (a number too long"},
         {"cell without the metric of its space group",
-         structure("_cell_length_a 5\n_cell_length_b 5.2\n_cell_length_c 5\n_cell_angle_alpha 90\n_cell_angle_beta 90\n"
-                   "_cell_angle_gamma 90\n", "_symmetry_space_group_name_H-M 'P m -3 m'\n"), 0,
+         structure(cellLines("5 5.2 5 90 90 90"), "_symmetry_space_group_name_H-M 'P m -3 m'\n"), 0,
          "_cell_length_a: the cell does not have the metric of its space group"},
         {"operations without the identity", structure(cell, "loop_\n_symmetry_equiv_pos_as_xyz\n'-x,-y,-z'\n"), 0,
          "operations not understood (no identity"},
-        {"cell that is no cell", "data_x\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n"
-                                 "_cell_angle_alpha 170\n_cell_angle_beta 170\n_cell_angle_gamma 170\n", 1,
+        {"cell that is no cell", "data_x\n" + cellLines("5 5 5 170 170 170"), 1,
          "not a cell"},
     };
     for (const Case& c : cases) {
