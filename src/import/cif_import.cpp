@@ -271,7 +271,7 @@ std::string journalCode(const Citation& c, std::string_view file) {
     return {};
 }
 
-void referenceCard(Deck& deck, const ImportData& data, const ImportOptions& options, bool zam, Messages& messages) {
+void referenceCard(Deck& deck, const ImportData& data, const ImportOptions& options, Messages& messages) {
     const Citation& c = data.citation;
     if (c.journal.empty() && c.coden.empty() && c.year.empty() && c.authors.empty()) {
         messages.add("_journal_name_full", "no citation");
@@ -279,10 +279,11 @@ void referenceCard(Deck& deck, const ImportData& data, const ImportOptions& opti
     }
     std::string code = journalCode(c, options.referenceCodes);
     if (code.empty()) {
-        // In a ZAM entry the code is left for the data bank to assign.
-        code = zam ? "XXXXXX" : "      ";
+        // The code still to be assigned (a ZAM run takes it as such; a QX run warns that it is
+        // not in the file, where a blank code would be an error).
+        code = "XXXXXX";
         if (c.journal.empty() && c.coden.empty())
-            messages.add("_journal_name_full", "missing: the reference code is left blank");
+            messages.add("_journal_name_full", "missing: the reference code is left to assign (XXXXXX)");
         else
             messages.add("_journal_coden_ASTM", "journal \"" + (c.journal.empty() ? c.coden : c.journal) +
                                                     "\" not in the reference-code file");
@@ -584,7 +585,7 @@ ImportResult importCif(std::string_view cifText, std::string_view fileName, cons
         else if (data.formula.empty() && data.structuralFormula.empty())
             messages.add("_chemical_formula_sum", "missing: no formula card");
 
-        referenceCard(deck, data, options, zam, messages);
+        referenceCard(deck, data, options, messages);
 
         // Card B: where the lines come from.
         std::string source;
