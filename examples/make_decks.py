@@ -491,7 +491,8 @@ def cif_text(d):
         decimals = max(len(text.partition(".")[2]), -int(math.floor(math.log10(s) + 1e-9)))
         return "%.*f(%d)" % (decimals, v, int(round(s * 10 ** decimals)))
 
-    out = ["data_%s" % d["file"].replace(".dat", ""), ""]
+    out = ["# Written by examples/make_decks.py --cifs from the data of %s; regenerate, do not edit." % d["file"],
+           "data_%s" % d["file"].replace(".dat", ""), ""]
     names = dict((flag, name) for name, flag in d.get("names", []))
     if "P" in names or "N" in names:
         out.append("_chemical_name_systematic '%s'" % names.get("P", names.get("N")))

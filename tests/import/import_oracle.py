@@ -141,6 +141,14 @@ def main():
     os.makedirs(work, exist_ok=True)
     problems = []
     count = 0
+    # the example CIFs are what the script writes
+    regenerated = os.path.join(work, "cifs")
+    os.makedirs(regenerated, exist_ok=True)
+    make_decks.write_cifs(regenerated)
+    for cif in sorted(glob.glob(os.path.join(regenerated, "*.cif"))):
+        shipped = os.path.join(SOURCE, "tests", "import", "data", "examples", os.path.basename(cif))
+        if not os.path.exists(shipped) or open(cif).read() != open(shipped).read():
+            problems.append("%s differs from what make_decks.py --cifs writes" % shipped)
     for cif in sorted(glob.glob(os.path.join(SOURCE, "tests", "import", "data", "examples", "*.cif"))):
         name = os.path.basename(cif)[:-4]
         out = os.path.join(work, name + ".dat")
