@@ -9,6 +9,7 @@
 
 #include "fortio/format.hpp"
 #include "import/calculated_pattern.hpp"
+#include "import/card_texts.hpp"
 #include "import/import_data.hpp"
 #include "import/space_group_symbol.hpp"
 #include "input/card.hpp"
@@ -18,7 +19,6 @@ namespace telworn::import {
 namespace {
 
 constexpr std::size_t kMaxLines = 200;  // the reader keeps no more observed lines
-constexpr int kTextColumns = 67;        // text of a name, formula, reference or comment card
 constexpr double kAvogadro = 0.602214076;  // per cubic angstrom: g/cm3 = mass / (V * this)
 constexpr double kPi = 3.14159265358979323846;
 
@@ -31,12 +31,6 @@ constexpr Radiation kRadiations[] = {
     {"CuKa1", "1.5405981", 1.5405981}, {"CoKa1", "1.7889650", 1.788965}, {"CrKa1", "2.2897600", 2.289760},
     {"FeKa1", "1.9360420", 1.936042},  {"MoKa1", "0.7093171", 0.7093171}, {"AgKa1", "0.5594218", 0.5594218},
 };
-
-bool sameLetters(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // A value computed in double, printed through an Fw.d layout: rounded to d decimals in double
 // first, so that the single-precision item prints the digits of the double (1.41005 as 1.4100,
@@ -152,123 +146,6 @@ double siteDensity(const ImportData& data, const gemmi::UnitCell& cell) {
         mass += s.occ * order / siteSymmetryOrder(cell, data.ops, s) * s.element.weight();
     }
     return mass / (cell.volume * kAvogadro);
-}
-
-// "Calcium carbonate" as a ZAM name ("Calcium Carbonate": every word capitalised) or a QX name
-// (the first letter capitalised), single blanks, cut at a word to the card's text columns.
-std::string nameText(const std::string& name, bool everyWord, Messages& messages, const char* tag) {
-    std::string out;
-    bool wordStart = true;
-    for (char c : name) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        char t = c;
-        if (std::isalpha(u)) {
-            if (wordStart && (everyWord || out.empty())) t = static_cast<char>(std::toupper(u));
-            else if (everyWord) t = static_cast<char>(std::tolower(u));
-        }
-        out += t;
-        wordStart = c == ' ' || c == '-' || c == '(';
-    }
-    if (out.size() > kTextColumns) {
-        std::size_t cut = out.rfind(' ', kTextColumns);
-        out = out.substr(0, cut == std::string::npos ? kTextColumns : cut);
-        messages.add(tag, "longer than " + std::to_string(kTextColumns) + " columns, cut to \"" + out + "\"");
-    }
-    return out;
-}
-
-// "C1 Ca1 O3" or "Zr(SiO4)" as the formula cards write it ("C Ca O3", "Zr ( Si O4 )"): element
-// symbols with their counts and parentheses as tokens of their own, a count of 1 left out,
-// trailing zeros of a decimal count dropped.
-std::string formulaText(const std::string& formula, Messages& messages, const char* tag) {
-    std::vector<std::string> tokens;
-    auto tidyCount = [](std::string& t, std::size_t from) {
-        std::string count = t.substr(from);
-        if (count.find('.') != std::string::npos) {
-            while (!count.empty() && count.back() == '0') count.pop_back();
-            if (!count.empty() && count.back() == '.') count.pop_back();
-        }
-        if (count == "1") count.clear();
-        t = t.substr(0, from) + count;
-    };
-    bool ok = true;
-    for (std::size_t i = 0; i < formula.size() && ok;) {
-        const unsigned char c = static_cast<unsigned char>(formula[i]);
-        if (c == ' ') {
-            ++i;
-        } else if (c == '(') {
-            tokens.emplace_back("(");
-            ++i;
-        } else if (std::isupper(c) || c == ')') {
-            std::string t(1, formula[i++]);
-            if (c != ')' && i < formula.size() && std::islower(static_cast<unsigned char>(formula[i]))) t += formula[i++];
-            const std::size_t from = t.size();
-            while (i < formula.size() && (std::isdigit(static_cast<unsigned char>(formula[i])) || formula[i] == '.'))
-                t += formula[i++];
-            tidyCount(t, from);
-            tokens.push_back(t);
-        } else {
-            ok = false;
-        }
-    }
-    std::string out;
-    for (const std::string& t : tokens) out += (out.empty() ? "" : " ") + t;
-    if (!ok || out.empty()) {
-        messages.add(tag, "\"" + formula + "\" is not a formula of element symbols and counts");
-        return {};
-    }
-    if (out.size() > kTextColumns) {
-        messages.add(tag, "longer than " + std::to_string(kTextColumns) + " columns, left out");
-        return {};
-    }
-    return out;
-}
-
-// Words of a journal title, letters only, in lower case, without the short words that
-// abbreviated titles leave out ("Journal of Applied Crystallography": "J. Appl. Crystallogr.").
-std::vector<std::string> titleWords(std::string_view s) {
-    static constexpr std::string_view kLeftOut[] = {"of", "the", "and", "fur", "fuer", "de", "la", "et", "fr"};
-    std::vector<std::string> words;
-    std::string w;
-    auto flush = [&]() {
-        if (!w.empty() && std::find(std::begin(kLeftOut), std::end(kLeftOut), w) == std::end(kLeftOut))
-            words.push_back(w);
-        w.clear();
-    };
-    for (char c : s) {
-        if (std::isalpha(static_cast<unsigned char>(c))) w += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        else flush();
-        if (c == ':') break;  // the subtitle of an abbreviated section name is not compared
-    }
-    flush();
-    return words;
-}
-
-// The reference code of the journal: the CIF's CODEN when the reference-code file holds it, else
-// the code whose abbreviated title abbreviates the journal's name word by word.
-std::string journalCode(const Citation& c, std::string_view file) {
-    std::vector<std::pair<std::string, std::string>> records;
-    std::size_t start = 0;
-    while (start < file.size()) {
-        std::size_t end = file.find('\n', start);
-        if (end == std::string_view::npos) end = file.size();
-        std::string_view line = file.substr(start, end - start);
-        if (line.size() >= 6) records.emplace_back(std::string(line.substr(0, 6)), std::string(line.substr(6)));
-        start = end + 1;
-    }
-    for (const auto& [code, title] : records)
-        if (!c.coden.empty() && sameLetters(code, c.coden)) return code;
-    const std::vector<std::string> journal = titleWords(c.journal);
-    if (journal.empty()) return {};
-    for (const auto& [code, title] : records) {
-        const std::vector<std::string> abbreviated = titleWords(title);
-        if (abbreviated.size() != journal.size()) continue;
-        bool match = true;
-        for (std::size_t i = 0; i < journal.size() && match; ++i)
-            match = journal[i].compare(0, abbreviated[i].size(), abbreviated[i]) == 0;
-        if (match) return code;
-    }
-    return {};
 }
 
 void referenceCard(Deck& deck, const ImportData& data, const ImportOptions& options, Messages& messages) {

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "import/card_texts.hpp"
 #include "import/cif_import.hpp"
 #include "import/import_data.hpp"
 #include "support/test_support.hpp"
@@ -180,6 +181,29 @@ TEST(ImportCif, BrokenCifsEndWithAMessage) {
         }
         for (const std::string& m : r.messages) EXPECT_EQ(m.rfind("bad.cif: ", 0), 0u) << m;
         EXPECT_EQ(r.deck.empty(), r.status == 1) << c.what;
+    }
+}
+
+TEST(ImportCif, JournalCodeByCodenOrByTitle) {
+    const std::string source = TELWORN_SOURCE_DIR;
+    const std::string file = fileText(source + "/data/refcodes.dat");
+    struct Case {
+        const char *coden, *journal, *code;
+    } cases[] = {
+        {"ACBCAR", "", "ACBCAR"},
+        {"acbcar", "anything", "ACBCAR"},
+        {"", "Journal of Applied Crystallography", "JACGAR"},
+        {"", "Zeitschrift fur Kristallographie", "ZEKRDZ"},
+        {"", "American Mineralogist", "AMMIAY"},
+        {"", "American Journal of Science", "AJSCAP"},
+        {"", "Crystal Structures", ""},
+        {"QQQQQQ", "", ""},
+    };
+    for (const Case& c : cases) {
+        Citation citation;
+        citation.coden = c.coden;
+        citation.journal = c.journal;
+        EXPECT_EQ(journalCode(citation, file), c.code) << c.coden << " " << c.journal;
     }
 }
 
