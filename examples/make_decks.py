@@ -138,20 +138,21 @@ def reflections(xs, d_min):
     return result
 
 
-def unresolved_groups(refl):
-    """Reflections closer than 0.03 degrees 2-theta to the first of their group form one line."""
+def unresolved_groups(refl, resolution=0.03):
+    """Reflections closer than resolution (degrees 2-theta) to the first of their group form one
+    line."""
     groups = []
     for r in refl:
-        if groups and r[1] - groups[-1][0][1] < 0.03:
+        if groups and r[1] - groups[-1][0][1] < resolution:
             groups[-1].append(r)
         else:
             groups.append([r])
     return groups
 
 
-def pattern(xs, d_min):
+def pattern(xs, d_min, resolution=0.03):
     """The lines as punched: (d, two-theta, intensity 1..100, hkl), by decreasing d."""
-    groups = unresolved_groups(reflections(xs, d_min))
+    groups = unresolved_groups(reflections(xs, d_min), resolution)
     top = max(sum(r[2] for r in g) for g in groups)
     lines = []
     for g in groups:
@@ -289,8 +290,8 @@ def punched_cell(d, hexagonal=False, rhombohedral=False, cubic=False, tetragonal
     return (a, b, cc, al or 90, be or 90, ga or 90)
 
 
-def main():
-    cor = corundum_113_per_mass()
+def example_decks():
+    """The description of every deck, its structure in d["xs"]."""
     decks = []
 
     # Quartz, alpha-SiO2, P3221 (trigonal, hexagonal axes).
@@ -462,6 +463,79 @@ def main():
     d.update(xs=xs, d_min=1.00, kind="D", sg=None, dm="3.580", contacts=2.1, indices=False)
     decks.append(d)
 
+    return decks
+
+
+def cif_text(d):
+    """The structure of a deck as a CIF, with the names, formula and citation of the deck."""
+    xs = d["xs"]
+    uc = xs.unit_cell().parameters()
+    esd = {1: 0, 10: 1, 19: 2, 28: 3, 36: 4, 44: 5}
+    sig = [0.0] * 6
+    for column, text in d.get("esd_card", {}).items():
+        sig[esd[column]] = float(text)
+    # a deck punches only the free parameters; the tied ones carry the same uncertainty
+    system = d["system"]
+    if system in "CTHR":
+        sig[1] = sig[0]
+        if system in "CR" and sig[2] == 0:
+            sig[2] = sig[0]
+    if system == "R" and sig[3]:
+        sig[4] = sig[5] = sig[3]
+
+    def value(v, s, decimals):
+        # the digits of the deck, the uncertainty in units of the last one
+        text = ("%.*f" % (decimals, v)).rstrip("0").rstrip(".")
+        if not s:
+            return text
+        decimals = max(len(text.partition(".")[2]), -int(math.floor(math.log10(s) + 1e-9)))
+        return "%.*f(%d)" % (decimals, v, int(round(s * 10 ** decimals)))
+
+    out = ["# Written by examples/make_decks.py --cifs from the data of %s; regenerate, do not edit." % d["file"],
+           "data_%s" % d["file"].replace(".dat", ""), ""]
+    names = dict((flag, name) for name, flag in d.get("names", []))
+    if "P" in names or "N" in names:
+        out.append("_chemical_name_systematic '%s'" % names.get("P", names.get("N")))
+    if "M" in names:
+        out.append("_chemical_name_mineral '%s'" % names["M"])
+    if d.get("formulas"):
+        out.append("_chemical_formula_structural '%s'" % d["formulas"][0])
+    if d.get("references"):
+        code, volume, page, year, authors = d["references"][0]
+        if code != "99BOOK":
+            out.append("_journal_coden_ASTM %s" % code)
+        out += ["_journal_volume %s" % volume, "_journal_page_first %s" % page, "_journal_year %s" % year,
+                "loop_", "_publ_author_name"]
+        out += ["'%s'" % a.strip() for a in authors.replace(".,", ".;").split(";") if "et al" not in a]
+    for i, (name, v, s) in enumerate(zip(("length_a", "length_b", "length_c", "angle_alpha", "angle_beta", "angle_gamma"),
+                                         uc, sig)):
+        out.append("_cell_%s %s" % (name, value(v, s, 5 if i < 3 else 4)))
+    if d.get("sg"):
+        out.append("_cell_formula_units_Z %d" % d["sg"][1])
+        if d["sg"][2]:
+            out.append("_exptl_crystal_density_meas %s" % d["sg"][2])
+    info = xs.space_group_info()
+    out.append("_space_group_name_Hall '%s'" % info.type().hall_symbol())
+    out += ["loop_", "_space_group_symop_operation_xyz"]
+    out += ["'%s'" % op.as_xyz() for op in xs.space_group().all_ops()]
+    out += ["loop_", "_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x", "_atom_site_fract_y",
+            "_atom_site_fract_z", "_atom_site_U_iso_or_equiv", "_atom_site_occupancy"]
+    for sc in xs.scatterers():
+        out.append("%s %s %.6f %.6f %.6f %.6f %.4f" % (sc.label, sc.scattering_type, sc.site[0], sc.site[1], sc.site[2],
+                                                      sc.u_iso, sc.occupancy))
+    return "\n".join(out) + "\n"
+
+
+def write_cifs(folder):
+    """Writes the structure of every deck as a CIF into folder (the import's test data)."""
+    for d in example_decks():
+        with open(os.path.join(folder, d["file"].replace(".dat", ".cif")), "w") as f:
+            f.write(cif_text(d))
+
+
+def main():
+    cor = corundum_113_per_mass()
+    decks = example_decks()
     for d in decks:
         xs = d["xs"]
         lines = pattern(xs, d["d_min"])
@@ -489,4 +563,8 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    import sys
+    if len(sys.argv) == 3 and sys.argv[1] == "--cifs":
+        write_cifs(sys.argv[2])
+    else:
+        main()

@@ -28,6 +28,12 @@ for f in TELWORN.OUT DATAFILE.OUT; do
   cmp "$work/empty/$f" "$work/reference/$f" || { diff "$work/empty/$f" "$work/reference/$f" | head; exit 1; }
 done
 
+# The installed import makes a deck that the installed program evaluates.
+cif="$source_dir/tests/import/data/real/magnesite_bromiley2007.cif"
+(cd "$work/empty" && "$work/prefix/bin/telworn-import" "$cif" >magnesite.dat 2>import.txt &&
+  "$work/prefix/bin/telworn" --vld "$vld" magnesite.dat </dev/null >/dev/null) ||
+  { echo "installed import and evaluation failed"; cat "$work/empty/import.txt"; exit 1; }
+
 # A list with relative names serves from any folder: they are relative to the list.
 (cd "$work/empty" && "$build_dir/telworn" --vld "$source_dir/examples/TELWORNF.VLD" "$deck" </dev/null >relative.txt) \
   || { echo "run with the examples' list failed"; cat "$work/empty/relative.txt"; exit 1; }
