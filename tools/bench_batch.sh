@@ -3,11 +3,12 @@
 # build/telworn-batch with one job and with one job per core; decks per second of each and the
 # scaling (the ratio of the two).
 #
-#   tools/bench_batch.sh [DECKS]        (default 2000)
+#   tools/bench_batch.sh [DECKS]        (default 2000; JOBS=N sets the jobs of the second run,
+#                                        default the number of cores)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 count=${1:-2000}
-cores=$(nproc)
+cores=${JOBS:-$(nproc)}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/decks"

@@ -42,7 +42,7 @@ for folder in "$@"; do
   status=$?
   end=$EPOCHREALTIME
   micro=$(( (${end/./} - ${start/./}) ))
-  printf '%d %d.%06d\n' "$status" $((micro / 1000000)) $((micro % 1000000)) > finished.part && mv finished.part finished
+  printf '%d %d.%06d\n' "$status" $((micro / 1000000)) $((micro % 1000000)) > finished
 done
 exit 0
 """
@@ -216,17 +216,16 @@ def main(argv):
         command += ["-n", str(per_job), "bash", shlex.quote(job), "::::", "-"]
         subprocess.run(command, input="\n".join(todo) + "\n", text=True, env=env, check=False)
 
-    all_ok = True
+    failed = 0
     with open(os.path.join(out, "summary.csv"), "w", newline="", encoding="utf-8") as f:
         writer = csv.DictWriter(f, fieldnames=COLUMNS)
         writer.writeheader()
         for name, _ in decks:
             row, ok = summary_row(name, os.path.join(out, name))
             writer.writerow(row)
-            all_ok = all_ok and ok
-    failed = sum(1 for name, _ in decks if (finished(os.path.join(out, name)) or (1,))[0] != 0)
+            failed += not ok
     print("telworn-batch: %d deck(s), %d failed; summary in %s" % (len(decks), failed, os.path.join(out, "summary.csv")))
-    return 0 if all_ok else 1
+    return 0 if failed == 0 else 1
 
 
 if __name__ == "__main__":
