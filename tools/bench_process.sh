@@ -7,7 +7,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 runs=${1:-50}
-build="$root/build"
+build="${BUILD:-$root/build}"
 [ -x "$build/telworn" ] && [ -x "$build/telworn-floor" ] || { echo "build telworn and telworn-floor first" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is needed (Debian package time)" >&2; exit 1; }
 work=$(mktemp -d)
