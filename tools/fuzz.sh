@@ -58,7 +58,7 @@ for t in "${targets[@]}"; do
       "$build/fuzz/fuzz_$t" "${fork[@]}" -max_total_time="$seconds" -timeout=$timeout -print_final_stats=1 \
         -dict=fuzz/telworn.dict -artifact_prefix="$artifacts/" ${FUZZ_FLAGS:-} \
         "$work" "fuzz/corpus/$t" "fuzz/regressions/$t" >"$build/fuzz-$t.log" 2>&1 || true
-      grep -E '^(#[0-9]+.*(DONE|pulse)|stat::number_of_executed_units|#[0-9]+: cov)' "$build/fuzz-$t.log" | tail -1
+      grep -E '^(#[0-9]+.*(DONE|pulse)|stat::number_of_executed_units|#[0-9]+: cov)' "$build/fuzz-$t.log" | tail -1 || true
       if compgen -G "$artifacts/*" >/dev/null; then
         echo "fuzz_$t found faults (log: $build/fuzz-$t.log):"
         ls "$artifacts"

@@ -2,7 +2,8 @@
 # Installs with apt-get what building and testing TELWORN needs and a fresh machine may lack.
 # Only Debian's packages are used; nothing is fetched from anywhere else.
 set -euo pipefail
-packages=(g++ cmake make libgtest-dev gfortran python3 python3-cctbx python3-gemmi python3-spglib python3-periodictable)
+packages=(g++ cmake make libgtest-dev gfortran python3 python3-cctbx python3-gemmi python3-spglib python3-periodictable
+  clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
