@@ -32,11 +32,15 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-malloc_context_size=0}"
 # Seconds one input may take before it counts as a hang (the replay test has the same limit).
 timeout=10
 
+# The committed corpus keeps a smallest set of inputs that reaches every edge (-use_counters=0: hit
+# counts are not told apart), so that it stays small; fuzzing starts from it and from the larger
+# working corpus in build-fuzz/.
 merge_into_corpus() {  # target, directories with new inputs...
   local t=$1; shift
   local merged="$build/merged/$t"
   rm -rf "$merged" && mkdir -p "$merged" "fuzz/corpus/$t"
-  "$build/fuzz/fuzz_$t" -merge=1 -timeout=$timeout "$merged" "fuzz/corpus/$t" "$@" 2>&1 | grep -E '^MERGE-OUTER: [0-9]+ new files' || true
+  "$build/fuzz/fuzz_$t" -merge=1 -use_counters=0 -timeout=$timeout "$merged" "fuzz/corpus/$t" "$@" 2>&1 |
+    grep -E '^MERGE-OUTER: [0-9]+ new files' || true
   rm -rf "fuzz/corpus/$t" && mv "$merged" "fuzz/corpus/$t"
 }
 
