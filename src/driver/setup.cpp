@@ -169,7 +169,7 @@ bool setupRun(Run& run) {
     titlePage(run);
 
     InputUnit nameList;
-    if (!nameList.openFile(files.path(files.fileNameList))) {
+    if (!files.openInput(nameList, files.fileNameList)) {
         fileMessage(run, 1, units.data);
         // The message names the default list; say which list was looked for, or where the
         // installed one is.
@@ -199,12 +199,12 @@ bool setupRun(Run& run) {
     // The name is used as given (not cut to 64 columns): a longer path would name another file.
     dataName.resize(static_cast<std::size_t>(lastNonBlank(dataName)));
     files.dataFileName = dataName;
-    if (dataName.empty() || !files.data.openFile(files.path(dataName))) {
+    if (dataName.empty() || !files.openInput(files.data, dataName)) {
         fileMessage(run, 6, units.data);
         return false;
     }
 
-    if (!files.report.openFile(files.path(kReportFile))) {
+    if (!files.openOutput(files.report, kReportFile)) {
         static const fortio::Format kNoReport("(' ',A)");
         run.console.write(kNoReport, {std::string("CANNOT CREATE ") + kReportFile});
         return false;
@@ -222,26 +222,26 @@ bool setupRun(Run& run) {
     writeParameters(run);
 
     if (c.INCODN != 0) c.referenceCheckOn = 1;
-    if (c.INCODN == 1 && !files.referenceCodes.openFile(files.path(files.auxiliaryNames[2]))) {
+    if (c.INCODN == 1 && !files.openInput(files.referenceCodes, files.auxiliaryNames[2])) {
         fileMessage(run, 2, units.referenceCodes);
         ok = false;
     }
-    if (!files.extinction.openFile(files.path(files.auxiliaryNames[3]))) {
+    if (!files.openInput(files.extinction, files.auxiliaryNames[3])) {
         fileMessage(run, 3, units.extinction);
         ok = false;
     }
-    if (!files.dataBank.openFile(files.path(kDataBankFile))) {
+    if (!files.openOutput(files.dataBank, kDataBankFile)) {
         fileMessage(run, 4, units.dataBank);
         ok = false;
     }
     if (c.IJOB == 1 && (c.IWHO == 1 || c.IWHO == 2)) {
         const std::string& names = files.auxiliaryNames[c.IWHO == 2 ? 0 : 1];
-        if (!files.standardNames.openFile(files.path(names))) {
+        if (!files.openInput(files.standardNames, names)) {
             fileMessage(run, 5, units.standardNames);
             ok = false;
         }
     }
-    if (c.IJOB == 1 && c.IWHO == 2 && !files.standardMinerals.openFile(files.path(files.auxiliaryNames[4]))) {
+    if (c.IJOB == 1 && c.IWHO == 2 && !files.openInput(files.standardMinerals, files.auxiliaryNames[4])) {
         fileMessage(run, 7, units.standardMinerals);
         ok = false;
     }

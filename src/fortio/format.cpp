@@ -8,6 +8,7 @@
 #include "fortio/format.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "fortio/code_page.hpp"
@@ -548,7 +549,13 @@ private:
         used_ += n;
         return p;
     }
-    void settle() { maxPos_ = std::max(maxPos_, used_); }
+    void settle() {
+        maxPos_ = std::max(maxPos_, used_);
+        // A T after TLs at the start of a record counts from a pending move that the widths of
+        // the layout do not bound: stop such a layout before its positions grow without end.
+        if (std::max({std::abs(skips_), std::abs(pending_), std::abs(used_), at_}) > kMaxPassColumns)
+            throw FormatError("layout " + layout_ + " moves beyond column " + std::to_string(kMaxPassColumns));
+    }
     void endRecord() {
         out_.records.push_back(std::move(record_));
         record_.clear();

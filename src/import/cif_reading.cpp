@@ -55,7 +55,7 @@ std::string text(const std::string* raw) {
     std::string out;
     for (char c : cif::as_string(*raw)) {
         const unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 0x80 || (u < 0x20 && c != '\n' && c != '\r' && c != '\t')) continue;
+        if (u >= 0x7F || (u < 0x20 && c != '\n' && c != '\r' && c != '\t')) continue;
         if (u < 0x20) c = ' ';
         if (!(c == ' ' && (out.empty() || out.back() == ' '))) out += c;
     }

@@ -910,7 +910,7 @@ void printFormPage(Run& run) {
     const DataSet& ds = run.ds;
     static const fortio::Format kRecord("(' ',A)");
     OutputUnit unit;
-    if (!unit.openFile(run.files.path(kFileName))) {
+    if (!run.files.openOutput(unit, kFileName)) {
         static const fortio::Format kNotOpened(
             "(' FORM PAGE FILE P1FORM.OUT (UNIT',I3,') could not be OPENED - no FORM PAGE printed')");
         run.console.write(kNotOpened, {ds.unitTable.formPage});

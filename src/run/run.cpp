@@ -31,6 +31,23 @@ std::string Files::path(std::string_view name) const {
     return directory + "/" + n;
 }
 
+bool Files::openInput(InputUnit& unit, std::string_view name) const {
+    if (!memory) return unit.openFile(path(name));
+    auto found = memory->inputs.find(name);
+    if (found == memory->inputs.end()) {
+        unit.close();
+        return false;
+    }
+    unit.openText(found->second);
+    return true;
+}
+
+bool Files::openOutput(OutputUnit& unit, std::string_view name) const {
+    if (!memory) return unit.openFile(path(name));
+    unit.openMemory();
+    return true;
+}
+
 Run::Run(Console& c, Clock k, std::vector<std::string> args)
     : console(c), clock(k), arguments(std::move(args)) {
     files.report.keepFindings(&findings);

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <array>
-#include <exception>
 #include <ctime>
+#include <exception>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,10 +28,17 @@ struct Clock {
     std::tm calendar() const;  // broken-down local time (UTC when reproducible)
 };
 
+// The files of a run held in memory instead of in a folder (tests, fuzzing): the input files by
+// name, exactly as the run names them; the output files keep their records in their units.
+struct MemoryFolder {
+    std::map<std::string, std::string, std::less<>> inputs;
+};
+
 struct Files {
     std::string directory;  // where the run's files are; empty for the current directory
     std::string fileNameList = "TELWORNF.VLD";  // the file-name list: this one, or the one named by --vld
     std::string installedFileNameList;  // the list of an installed TELWORN, named when no list is found
+    const MemoryFolder* memory = nullptr;  // when set, the run's files are these and no others
     std::array<std::string, 5> auxiliaryNames;  // the five lines of the file-name list
     std::string dataFileName;
 
@@ -42,6 +51,10 @@ struct Files {
     InputUnit standardMinerals;
 
     std::string path(std::string_view name) const;  // a file name in the run's directory
+    // Opens a file of the run by name, in the run's directory or in memory; false as for a
+    // missing file.
+    bool openInput(InputUnit& unit, std::string_view name) const;
+    bool openOutput(OutputUnit& unit, std::string_view name) const;
 };
 
 struct Run {

@@ -1,14 +1,13 @@
 #include "run/units.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <stdexcept>
-#include <system_error>
 #include <istream>
 #include <ostream>
-#include <sstream>
+#include <stdexcept>
 
 #include "run/diagnostics.hpp"
 
@@ -18,10 +17,18 @@ OutputUnit::~OutputUnit() { close(); }
 
 bool OutputUnit::openFile(const std::string& path) {
     close();
-    file_ = std::fopen(path.c_str(), "wb");
-    open_ = file_ != nullptr;
     records_.clear();
-    return open_;
+    // Without O_NONBLOCK the open of a FIFO waits for a reader, forever if there is none; with it
+    // such an open fails at once. Records are then written blocking, as to any file.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return false;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || !(file_ = ::fdopen(fd, "wb"))) {
+        ::close(fd);
+        return false;
+    }
+    open_ = true;
+    return true;
 }
 
 void OutputUnit::openMemory() {
@@ -66,32 +73,58 @@ void OutputUnit::writeRecord(std::string_view record) {
     }
 }
 
-bool InputUnit::openFile(const std::string& path) {
-    std::error_code ec;
-    std::ifstream in;
-    if (!path.empty() && !std::filesystem::is_directory(path, ec)) in.open(path, std::ios::binary);
-    // A stream never opened (no name, or the name of a folder) is not in a failed state: test
-    // that it is open, so that such a name is reported like a missing file.
-    if (!in.is_open() || !in) {
-        open_ = false;
-        return false;
+namespace {
+
+// The whole contents of a regular file; nothing for a name that names no regular file. A FIFO, a
+// device or a socket could block the open or never end: the open does not wait (O_NONBLOCK) and
+// the check is made on what was opened (fstat), so the name cannot change between check and read.
+std::optional<std::string> regularFileText(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::optional<std::string> text;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        text.emplace();
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                text->append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0) {
+                break;
+            } else if (errno != EINTR) {
+                text.reset();
+                break;
+            }
+        }
     }
-    std::ostringstream whole;
-    whole << in.rdbuf();
-    std::string text = whole.str();
+    ::close(fd);
+    return text;
+}
+
+}  // namespace
+
+bool InputUnit::openFile(const std::string& path) {
+    open_ = false;
+    std::optional<std::string> text = regularFileText(path);
+    if (!text) return false;
+    openText(*text);
+    return true;
+}
+
+void InputUnit::openText(std::string_view text) {
     std::vector<std::string> records;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
-        std::size_t stop = end == std::string::npos ? text.size() : end;
+        std::size_t stop = end == std::string_view::npos ? text.size() : end;
         std::size_t cut = stop;
         if (cut > start && text[cut - 1] == '\r') --cut;
-        records.emplace_back(text, start, cut - start);
-        if (end == std::string::npos) break;
+        records.emplace_back(text.substr(start, cut - start));
+        if (end == std::string_view::npos) break;
         start = end + 1;
     }
     openRecords(std::move(records));
-    return true;
 }
 
 void InputUnit::openRecords(std::vector<std::string> records) {

@@ -24,7 +24,8 @@ public:
     OutputUnit(const OutputUnit&) = delete;
     OutputUnit& operator=(const OutputUnit&) = delete;
 
-    // Creates or overwrites the file; false when it cannot be opened.
+    // Creates or overwrites the file; false when it cannot be opened (also a FIFO that nothing
+    // reads, which would otherwise hold the run).
     bool openFile(const std::string& path);
     // Keeps the records in memory (tests read them back with records()).
     void openMemory();
@@ -61,8 +62,11 @@ private:
 // A sequential input file of records, read whole when opened; rewind() starts it again.
 class InputUnit {
 public:
-    // Opens an existing file; false when it cannot be read.
+    // Opens an existing regular file; false when it cannot be read or is not a regular file (a
+    // folder, a FIFO, a device or a socket is reported like a missing file).
     bool openFile(const std::string& path);
+    // The records of a text held in memory, cut as a file's are.
+    void openText(std::string_view text);
     void openRecords(std::vector<std::string> records);
     void close();
     bool isOpen() const { return open_; }

@@ -5,6 +5,7 @@
 // input for every fault this driver found, so that each stays mended.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,6 +68,8 @@ struct Inputs {
                            "../data/extinction.dat\n../data/minerals.dat\n";
     // Auxiliary files replaced for this run: name in data/ and contents.
     std::vector<std::pair<std::string, std::string>> auxiliary;
+    // Names (relative to run/) made FIFOs for this run, with nothing at their other end.
+    std::vector<std::string> fifos;
 };
 
 const char* const kAuxiliaryFiles[] = {"zam_names.dat", "qx_names.dat", "refcodes.dat", "extinction.dat",
@@ -76,6 +79,7 @@ struct Outcome {
     bool normal = false;  // ended with status 0 or 1 and the final console line
     int status = -1;      // the exit status of a normal end
     std::string problem;  // what went wrong otherwise
+    std::string shown;    // the console and then the report of a normal end
 };
 
 // A scratch tree in which runs are evaluated one after another.
@@ -92,7 +96,14 @@ public:
         for (const auto& [name, text] : in.auxiliary) writeFile(data_ / name, text);
         writeFile(run_ / "TELWORNF.VLD", in.nameList);
         writeFile(run_ / "deck.dat", in.deck);
+        fs::remove(run_ / "TELWORN.OUT");
+        for (const std::string& f : in.fifos) {
+            fs::remove(run_ / f);
+            if (mkfifo((run_ / f).c_str(), 0600) != 0) return {false, -1, "no FIFO " + f, ""};
+        }
         Outcome o = runIsolated(in.arguments);
+        if (o.normal && fs::is_regular_file(run_ / "TELWORN.OUT")) o.shown += readFile(run_ / "TELWORN.OUT");
+        for (const std::string& f : in.fifos) fs::remove(run_ / f);
         if (!in.auxiliary.empty()) restoreAuxiliary();
         return o;
     }
@@ -107,9 +118,9 @@ private:
     Outcome runIsolated(const std::vector<std::string>& arguments) {
         const fs::path errorFile = root_ / "stderr.txt";
         int channel[2];
-        if (pipe(channel) != 0) return {false, -1, "no pipe"};
+        if (pipe(channel) != 0) return {false, -1, "no pipe", ""};
         pid_t pid = fork();
-        if (pid < 0) return {false, -1, "no fork"};
+        if (pid < 0) return {false, -1, "no fork", ""};
         if (pid == 0) {
             close(channel[0]);
             int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -133,7 +144,7 @@ private:
                 else if (shown.empty() || shown.back() != kFinalLine)
                     verdict = "the console does not end with the final line";
                 else
-                    verdict = "ok " + std::to_string(status);
+                    verdict = "ok " + std::to_string(status) + "\n" + out.str();
             } catch (const std::exception& e) {
                 verdict = std::string("exception escaped the run: ") + e.what();
             } catch (...) {
@@ -155,7 +166,7 @@ private:
         int wstatus = 0;
         waitpid(pid, &wstatus, 0);
         if (verdict.rfind("ok ", 0) == 0 && WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0)
-            return {true, std::atoi(verdict.c_str() + 3), ""};
+            return {true, std::atoi(verdict.c_str() + 3), "", verdict.substr(verdict.find('\n') + 1)};
         std::string problem = verdict.empty() ? "no verdict" : verdict;
         if (WIFSIGNALED(wstatus))
             problem += WTERMSIG(wstatus) == SIGALRM ? " (time limit: hang)" : " (signal " + std::to_string(WTERMSIG(wstatus)) + ")";
@@ -163,7 +174,7 @@ private:
             problem += " (child exit " + std::to_string(WEXITSTATUS(wstatus)) + ")";
         std::string err = readFile(errorFile);
         if (err.size() > 6000) err = err.substr(0, 6000) + "...";
-        return {false, -1, problem + "\n" + err};
+        return {false, -1, problem + "\n" + err, ""};
     }
 
     TempDir tmp_;
@@ -741,6 +752,51 @@ TEST(WholeRunFuzz, ExtremeInputsEndNormally) {
         if (o.normal) {
             EXPECT_EQ(o.status, c.status);
         }
+    }
+}
+
+// A name that is not a regular file (a FIFO with no writer, a device that never ends) is a missing
+// file: its file message comes at once, where opening it would block or read forever. The child's
+// time limit catches a run that waits.
+TEST(WholeRunFuzz, FifosAndDevicesAreMissingFiles) {
+    const std::string corundum = readFile(kExamples / "corundum.dat");
+    const std::string names = "../data/zam_names.dat\n../data/qx_names.dat\n../data/refcodes.dat\n";
+    struct Case {
+        const char* name;
+        std::function<void(Inputs&)> edit;
+        const char* message;  // in the console or the report
+    };
+    const Case cases[] = {
+        {"file-name list", [](Inputs& in) { in.fifos = {"TELWORNF.VLD"}; }, "DATA SOURCE FILE NAMES    <TELWORNF.VLD>"},
+        {"data file", [](Inputs& in) { in.fifos = {"deck.fifo"}; in.arguments = {"deck.fifo"}; },
+         "INPUT DATA File to UNIT   1 EXECUTION STOPPED **"},
+        {"data file a device", [](Inputs& in) { in.arguments = {"/dev/zero"}; }, "INPUT DATA File to UNIT   1"},
+        {"extinction file", [&](Inputs& in) {
+             in.fifos = {"extinction.fifo"};
+             in.nameList = names + "extinction.fifo\n../data/minerals.dat\n";
+         }, "EXTINCTION File to UNIT  14 EXECUTION STOPPED **"},
+        {"extinction file a device", [&](Inputs& in) { in.nameList = names + "/dev/zero\n../data/minerals.dat\n"; },
+         "EXTINCTION File to UNIT  14"},
+        {"mineral file", [&](Inputs& in) {
+             in.fifos = {"minerals.fifo"};
+             in.nameList = names + "../data/extinction.dat\nminerals.fifo\n";
+         }, "STANDARD MINERAL File to UNIT  20"},
+        {"data-bank output", [](Inputs& in) { in.fifos = {"DATAFILE.OUT"}; }, "DATA BASE output File to UNIT  15"},
+        {"report", [](Inputs& in) { in.fifos = {"TELWORN.OUT"}; }, "CANNOT CREATE TELWORN.OUT"},
+    };
+    Bench bench;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Inputs in;
+        in.deck = corundum;
+        c.edit(in);
+        const auto start = std::chrono::steady_clock::now();
+        Outcome o = bench.evaluate(in);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_TRUE(o.normal) << o.problem;
+        EXPECT_EQ(o.status, 1);
+        EXPECT_NE(o.shown.find(c.message), std::string::npos) << o.shown;
+        EXPECT_LT(seconds, 2.0);
     }
 }
 

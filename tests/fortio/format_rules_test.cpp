@@ -43,6 +43,14 @@ TEST(FormatWrite, RefusesItemsOfTheWrongKind) {
     EXPECT_THROW(Format("(I1,(2X))").write({int32_t{1}, int32_t{2}}), FormatError);
 }
 
+// Tabs whose positions grow with every repeat (T counts from the pending move that TL left) are
+// refused before the record outgrows memory; found by fuzzing.
+TEST(FormatWrite, RefusesPositionsWithoutEnd) {
+    const Items items(41, Item("ab"));
+    EXPECT_THROW(Format("(41(A2,T6T4T4))").write(items), FormatError);
+    EXPECT_THROW(Format("(1X,21(1XT70T27TL4T27TL4L1))").write(Items(21, Item(true))), FormatError);
+}
+
 struct BadField {
     const char* layout;
     const char* record;
