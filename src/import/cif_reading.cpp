@@ -191,6 +191,16 @@ void readSpaceGroup(cif::Block& block, ImportData& data, Messages& messages) {
 
 void readSites(cif::Block& block, ImportData& data, Messages& messages) {
     if (!block.find_values("_atom_site_label")) return;
+    // The disorder group is read as an int without a check of its length (an overflow); this
+    // import does not use it, so a value that is not a short integer is made unknown first.
+    for (const char* tag : {"_atom_site_disorder_group", "_atom_site.disorder_group"}) {
+        cif::Column column = block.find_values(tag);
+        for (std::string& v : column) {
+            std::size_t digits = 0;
+            for (char c : v) digits += c >= '0' && c <= '9';
+            if (digits > 6) v = ".";
+        }
+    }
     gemmi::SmallStructure small;
     try {
         small = gemmi::make_small_structure_from_block(block);
