@@ -223,11 +223,15 @@ struct Line {
 
 // Intensities scaled to 100 for the strongest line and rounded.
 std::vector<Line> scaled(const std::vector<PatternLine>& pattern, bool keepWeak) {
+    // An intensity that is not a finite number (a site or a peak with an unusable value) gives
+    // no line.
     double top = 0;
-    for (const PatternLine& p : pattern) top = std::max(top, p.intensity);
+    for (const PatternLine& p : pattern)
+        if (std::isfinite(p.intensity)) top = std::max(top, p.intensity);
     std::vector<Line> lines;
-    if (top <= 0) return lines;
+    if (!(top > 0) || !std::isfinite(top)) return lines;
     for (const PatternLine& p : pattern) {
+        if (!std::isfinite(p.intensity)) continue;
         int i = static_cast<int>(100.0 * p.intensity / top + 0.5);
         if (i < 1) {
             if (!keepWeak) continue;
