@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed inputs of the fuzzing targets into OUT/<target>/: the example decks (as they
-stand and with other control cards), each auxiliary file for every deck that opens it, and every
+stand and with other control cards), the data-bank decks of the golden runs behind their control
+cards, each auxiliary file for every deck that opens it, and every
 layout of the system with a record of an example deck. tools/fuzz.sh --seed merges them into the
 committed corpus fuzz/corpus/<target>, keeping only the inputs that add coverage."""
 import hashlib
@@ -48,6 +49,11 @@ def main(out):
                                     (61, 5, 2), (70, 1, 1), (70, 1, 2), (75, 1, 1), (46, 5, 180), (6, 5, 0)]:
             variant = [with_field(lines[0], first, width, value).rstrip()] + lines[1:]
             write(out, "deck", "\n".join(variant).encode("latin-1"))
+    # The data-bank decks of the golden runs, read again behind the control card of their deck.
+    for path, text in zip(decks, texts):
+        golden = ROOT / "tests/output/golden" / (path.stem + ".DATAFILE.OUT")
+        if golden.exists():
+            write(out, "deck", (text.split("\n")[0] + "\n").encode("latin-1") + golden.read_bytes())
     for k, name in enumerate(AUXILIARY):
         contents = (ROOT / "data" / name).read_bytes()
         users = [d for d, text in enumerate(texts) if opens(text, k)]
