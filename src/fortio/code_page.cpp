@@ -41,6 +41,10 @@ std::pair<char32_t, std::size_t> decode(std::string_view text, std::size_t i) {
 }  // namespace
 
 std::string utf8ToCodePage437(std::string_view text) {
+    // Most literal text is ASCII, the same in both.
+    bool ascii = true;
+    for (const char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
