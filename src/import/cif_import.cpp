@@ -232,7 +232,7 @@ std::vector<Line> scaled(const std::vector<PatternLine>& pattern, bool keepWeak)
     if (!(top > 0) || !std::isfinite(top)) return lines;
     for (const PatternLine& p : pattern) {
         if (!std::isfinite(p.intensity)) continue;
-        int i = static_cast<int>(100.0 * p.intensity / top + 0.5);
+        int i = static_cast<int>(p.intensity / top * 100.0 + 0.5);  // the ratio first: no overflow
         if (i < 1) {
             if (!keepWeak) continue;
             i = 1;

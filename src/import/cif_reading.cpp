@@ -124,6 +124,20 @@ gemmi::Op checkedOperation(const std::string& triplet) {
 
 // The space group from what the CIF gives, in this order: the list of operations, the Hall
 // symbol, the Hermann-Mauguin symbol, the number.
+// A Hall symbol for comparison: single blanks, upper case.
+std::string hallKey(const std::string& symbol) {
+    std::string key;
+    for (const char c : symbol) {
+        if (c == ' ' || c == '_') {
+            if (!key.empty() && key.back() != ' ') key += ' ';
+        } else {
+            key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+    }
+    while (!key.empty() && key.back() == ' ') key.pop_back();
+    return key;
+}
+
 void readSpaceGroup(cif::Block& block, ImportData& data, Messages& messages) {
     const double alpha = data.cell[3].value, gamma = data.cell[5].value;
     std::string tag;
@@ -150,15 +164,17 @@ void readSpaceGroup(cif::Block& block, ImportData& data, Messages& messages) {
     }
     const std::string* raw = firstOf(block, {"_space_group_name_Hall", "_symmetry_space_group_name_Hall"}, tag);
     if (raw && !cif::is_null(*raw)) {
-        try {
-            if (cif::as_string(*raw).size() > 40) throw std::runtime_error("too long");
-            data.ops = gemmi::symops_from_hall(cif::as_string(*raw).c_str());
-            data.group = gemmi::find_spacegroup_by_ops(data.ops);
-            data.hasGroup = true;
-            return;
-        } catch (const std::exception& e) {
-            messages.add(tag, "Hall symbol \"" + cif::as_string(*raw) + "\" not understood");
-        }
+        // gemmi's Hall parser indexes out of bounds on some malformed symbols, so the symbol is
+        // looked up among the Hall symbols of gemmi's table (blanks and letter case aside).
+        const std::string hall = hallKey(cif::as_string(*raw));
+        for (const gemmi::SpaceGroup& sg : gemmi::spacegroup_tables::main)
+            if (hallKey(sg.hall) == hall) {
+                data.group = &sg;
+                data.ops = sg.operations();
+                data.hasGroup = true;
+                return;
+            }
+        messages.add(tag, "Hall symbol \"" + cif::as_string(*raw) + "\" not understood");
     }
     raw = firstOf(block, {"_space_group_name_H-M_alt", "_symmetry_space_group_name_H-M", "_space_group_name_H-M_ref"}, tag);
     if (raw && !cif::is_null(*raw)) {
