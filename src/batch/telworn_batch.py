@@ -185,7 +185,7 @@ def main(argv):
     out = os.path.abspath(args.out)
     os.makedirs(out, exist_ok=True)
     decks = deck_names(args.decks)
-    todo = []
+    pending = []
     for name, text in decks:
         folder = os.path.join(out, name)
         if args.resume and finished(folder) is not None:
@@ -195,9 +195,9 @@ def main(argv):
         os.makedirs(folder)
         with open(os.path.join(folder, "deck.dat"), "w", encoding="latin-1", newline="") as f:
             f.write(text)
-        todo.append(folder)
+        pending.append(folder)
 
-    if todo:
+    if pending:
         job = os.path.join(out, ".job.sh")
         with open(job, "w") as f:
             f.write(JOB)
@@ -212,9 +212,9 @@ def main(argv):
             command.append("--bar")
         # Folders per job: enough that starting a job is cheap beside its runs, few enough that
         # every job slot stays busy to the end.
-        per_job = max(1, min(16, len(todo) // (4 * max(1, int(args.jobs) if args.jobs.isdigit() else 1))))
+        per_job = max(1, min(16, len(pending) // (4 * max(1, int(args.jobs) if args.jobs.isdigit() else 1))))
         command += ["-n", str(per_job), "bash", shlex.quote(job), "::::", "-"]
-        subprocess.run(command, input="\n".join(todo) + "\n", text=True, env=env, check=False)
+        subprocess.run(command, input="\n".join(pending) + "\n", text=True, env=env, check=False)
 
     failed = 0
     with open(os.path.join(out, "summary.csv"), "w", newline="", encoding="utf-8") as f:

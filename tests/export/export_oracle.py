@@ -35,7 +35,28 @@ from PIL import Image
 
 EXE, SOURCE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 EXAMPLES = os.path.join(SOURCE, "examples")
-DICTIONARIES = [os.path.join(SOURCE, "tests", "export", "dictionaries", d) for d in ("cif_core.dic", "cif_pd.dic")]
+
+
+def dictionary_folder():
+    """The folder of the core and powder dictionaries: TELWORN_CIF_DICTIONARIES, else a folder
+    shared/cif beside the clone or beside one of the folders above it (the machine's shared
+    folder), else /work/shared/cif. A missing dictionary fails the test."""
+    if os.environ.get("TELWORN_CIF_DICTIONARIES"):
+        return os.environ["TELWORN_CIF_DICTIONARIES"]
+    folder = SOURCE
+    while True:
+        candidate = os.path.join(os.path.dirname(folder), "shared", "cif")
+        if os.path.isfile(os.path.join(candidate, "cif_core.dic")):
+            return candidate
+        if os.path.dirname(folder) == folder:
+            return "/work/shared/cif"
+        folder = os.path.dirname(folder)
+
+
+DICTIONARIES = [os.path.join(dictionary_folder(), d) for d in ("cif_core.dic", "cif_pd.dic")]
+for d in DICTIONARIES:
+    if not os.path.isfile(d):
+        sys.exit("no dictionary %s: name its folder with TELWORN_CIF_DICTIONARIES" % d)
 EPOCH = "946684800"
 OWN_FILES = ("TELWORN.OUT", "DATAFILE.OUT", "P1FORM.OUT")
 
