@@ -46,14 +46,26 @@ auto preference(const Miller& m) {
     return std::make_tuple(first > 0, nonNegative, m[0], m[1], m[2]);
 }
 
-std::vector<Miller> equivalents(const gemmi::GroupOps& ops, const Miller& hkl) {
-    std::vector<Miller> out;
+// Whether hkl is the preferred triple of its equivalents (no image under the rotations or its
+// Friedel mate is preferred to it); if so, `out` holds those images, repeats included. Called for
+// every triple of the index box, so it stops at the first image preferred to hkl and reuses `out`.
+bool preferredOf(const gemmi::GroupOps& ops, const Miller& hkl, std::vector<Miller>& out) {
+    const auto own = preference(hkl);
+    out.clear();
     for (const gemmi::Op& op : ops.sym_ops) {
-        Miller e = op.apply_to_hkl(hkl);
-        for (Miller m : {e, Miller{-e[0], -e[1], -e[2]}})
-            if (std::find(out.begin(), out.end(), m) == out.end()) out.push_back(m);
+        const Miller e = op.apply_to_hkl(hkl);
+        for (const Miller& m : {e, Miller{-e[0], -e[1], -e[2]}}) {
+            if (preference(m) > own) return false;
+            out.push_back(m);
+        }
     }
-    return out;
+    return true;
+}
+
+// How many different triples `all` holds (it is reordered).
+std::size_t distinct(std::vector<Miller>& all) {
+    std::sort(all.begin(), all.end());
+    return static_cast<std::size_t>(std::unique(all.begin(), all.end()) - all.begin());
 }
 
 struct SiteTerms {
@@ -143,27 +155,28 @@ std::vector<PatternLine> calculatedLines(const gemmi::UnitCell& cell, const gemm
     }
 
     std::vector<Reflection> reflections;
+    std::vector<Miller> eq;
     const int hMax = static_cast<int>(cell.a / dMin), kMax = static_cast<int>(cell.b / dMin),
               lMax = static_cast<int>(cell.c / dMin);
-    for (int h = -hMax; h <= hMax; ++h)
-        for (int k = -kMax; k <= kMax; ++k)
-            for (int l = -lMax; l <= lMax; ++l) {
+    // The preferred triple of a set always has its first non-zero index positive (its Friedel
+    // mate is in the set), so only that half of the box is walked.
+    for (int h = 0; h <= hMax; ++h)
+        for (int k = h == 0 ? 0 : -kMax; k <= kMax; ++k)
+            for (int l = h == 0 && k == 0 ? 1 : -lMax; l <= lMax; ++l) {
                 const Miller hkl{h, k, l};
-                if (h == 0 && k == 0 && l == 0) continue;
                 const double inv_d2 = cell.calculate_1_d2(hkl);
                 if (inv_d2 * dMin * dMin > 1) continue;
-                const std::vector<Miller> eq = equivalents(ops, hkl);
-                const Miller best = *std::max_element(eq.begin(), eq.end(), [](const Miller& a, const Miller& b) {
-                    return preference(a) < preference(b);
-                });
-                if (best != hkl || ops.is_systematically_absent(hkl)) continue;
+                // Only the preferred triple of a set of equivalents goes on; the set's size (the
+                // multiplicity) is counted for that one alone.
+                if (!preferredOf(ops, hkl, eq) || ops.is_systematically_absent(hkl)) continue;
+                const std::size_t multiplicity = distinct(eq);
                 const double d = 1 / std::sqrt(inv_d2);
                 const double sinTheta = wavelength / (2 * d);
                 if (sinTheta >= 1) continue;
                 const double theta = std::asin(sinTheta);
                 const double cos2t = std::cos(2 * theta);
                 const double lp = (1 + cos2t * cos2t) / (sinTheta * sinTheta * std::cos(theta));
-                const double intensity = static_cast<double>(eq.size()) * intensityOf(cell, terms, hkl) * lp;
+                const double intensity = static_cast<double>(multiplicity) * intensityOf(cell, terms, hkl) * lp;
                 if (intensity < kNegligibleIntensity) continue;
                 reflections.push_back({d, 2 * theta * 180 / kPi, intensity, hkl});
             }

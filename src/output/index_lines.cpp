@@ -57,8 +57,12 @@ std::vector<Candidate> candidates(const ObservedLine& obs, bool dropRepeatedMult
 }  // namespace
 
 int32_t dKey(float d) {
-    if (d >= 10.0f) return static_cast<int32_t>((d + 0.05f) * 10.0f) * 10;
-    return static_cast<int32_t>((d + 0.005f) * 100.0f);
+    // Only a damaged card gives a d-spacing whose key an integer cannot hold; it takes the key at
+    // the end of the range (all such lines share it) instead of an undefined conversion.
+    constexpr float kEnd = 2.0e8f;
+    if (d >= 10.0f) return static_cast<int32_t>(std::min((d + 0.05f) * 10.0f, kEnd)) * 10;
+    const float hundredths = (d + 0.005f) * 100.0f;
+    return static_cast<int32_t>(hundredths > -kEnd ? hundredths : -kEnd);
 }
 
 namespace {
