@@ -44,6 +44,10 @@ TEST(RealArithmetic, DKeyRoundsAsSinglePrecision) {
     EXPECT_EQ(dKey(2.9950f), 300);
     const std::pair<float, int32_t> rounded[] = {{1.895f, 190}, {3.995f, 400}, {4.995f, 500}, {9.995f, 1000}};
     for (const auto& [d, key] : rounded) EXPECT_EQ(dKey(d), key) << d;
+    // A damaged card's d-spacing beyond what a key holds takes the key at the end of the range.
+    const std::pair<float, int32_t> beyond[] = {
+        {1.0e7f, 1000000000}, {4.0e8f, 2000000000}, {-1.0e9f, -200000000}};
+    for (const auto& [d, key] : beyond) EXPECT_EQ(dKey(d), key) << d;
 }
 
 }  // namespace
