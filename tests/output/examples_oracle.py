@@ -171,10 +171,10 @@ def check(name, deck_lines, bank_lines, problems, skipped):
         say("card E %s (%s) is not the lattice of the input cell" % (card_e[:45].strip(), qx_letter))
 
     atoms_per_formula = check_mass(name, deck, bank, volume, problems, skipped)
-    # The Pearson code is derived from the formula in ZAM runs, or when the file specification
+    # The Pearson code is derived from the formula in ZAM runs, or when the file description
     # (card 5, column 4) asks for card A.
-    file_spec = deck["5"][0] if "5" in deck else ""
-    if control(deck_lines)[1] != 2 and field(file_spec, 4, 1) != "A":
+    file_kind = deck["5"][0] if "5" in deck else ""
+    if control(deck_lines)[1] != 2 and field(file_kind, 4, 1) != "A":
         if "A" in bank:
             say("card A written in a run that does not derive the Pearson code")
         skipped.append("%s: Pearson code: derived in ZAM runs or on request of card 5 (control card IWHO %d)"

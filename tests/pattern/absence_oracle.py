@@ -8,14 +8,12 @@ Every record that tools/make_extinction_file.py writes must be there, and for ev
 program's verdict must be cctbx's (sgtbx is_sys_absent in the group of that setting).
 Exit status 1 with the differences listed when anything disagrees.
 """
-import importlib.util
 import sys
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent.parent
-spec = importlib.util.spec_from_file_location("make_extinction_file", ROOT / "tools" / "make_extinction_file.py")
-generator = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(generator)
+sys.path.insert(0, str(ROOT / "tools"))
+import make_extinction_file as generator  # noqa: E402
 
 RANGE = 8
 TRIPLES = [(h, k, l) for h in range(-RANGE, RANGE + 1) for k in range(-RANGE, RANGE + 1)
