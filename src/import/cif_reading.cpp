@@ -122,8 +122,6 @@ gemmi::Op checkedOperation(const std::string& triplet) {
     return op.wrap();
 }
 
-// The space group from what the CIF gives, in this order: the list of operations, the Hall
-// symbol, the Hermann-Mauguin symbol, the number.
 // A Hall symbol for comparison: single blanks, upper case.
 std::string hallKey(const std::string& symbol) {
     std::string key;
@@ -138,6 +136,8 @@ std::string hallKey(const std::string& symbol) {
     return key;
 }
 
+// The space group from what the CIF gives, in this order: the list of operations, the Hall
+// symbol, the Hermann-Mauguin symbol, the number.
 void readSpaceGroup(cif::Block& block, ImportData& data, Messages& messages) {
     const double alpha = data.cell[3].value, gamma = data.cell[5].value;
     std::string tag;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 
