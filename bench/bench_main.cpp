@@ -25,7 +25,7 @@
 #include "cell/niggli_reduction.hpp"
 #include "cell/reduction_driver.hpp"
 #include "driver/job_driver.hpp"
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 #include "pattern/reflection_generation.hpp"
 #include "run/run.hpp"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "run/diagnostics.hpp"
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 
 namespace telworn {
 
@@ -36,8 +36,6 @@ bool hasPoint(std::string_view text, int32_t width) {
 }
 
 }  // namespace
-
-char cardSystemCode(const DataSet& ds) { return card::at(ds.cellCardText, 79); }
 
 void ERR(Run& run, std::string_view text, int32_t width, int32_t& decimals, bool& ok) {
     ok = true;

@@ -22,8 +22,4 @@ void ERR(Run& run, std::string_view text, int32_t width, int32_t& decimals, bool
 // Tests a punched esd against its parameter (errors 42, 43 zero it; warning 23 keeps it).
 void SIGMck(Run& run, std::string_view text, int32_t width, float value, float& esd);
 
-// The crystal-system code that the data set's cards carry in column 79 (that of the first card,
-// the cell card); unlike crystalSystem it is never changed by a step.
-char cardSystemCode(const DataSet& ds);
-
 }  // namespace telworn

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "cell/matrix3.hpp"
+#include "math/matrix3.hpp"
 #include "run/run.hpp"
 
 namespace telworn {

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "cell/cell_checks.hpp"
-#include "cell/matrix3.hpp"
+#include "math/matrix3.hpp"
 #include "cell/niggli_reduction.hpp"
 #include "run/diagnostics.hpp"
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 
 namespace telworn {
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "cell/cell_transformation.hpp"
-#include "cell/matrix3.hpp"
+#include "math/matrix3.hpp"
 
 namespace telworn {
 

@@ -4,11 +4,11 @@
 
 #include "cell/cell_checks.hpp"
 #include "cell/cell_transformation.hpp"
-#include "cell/matrix3.hpp"
+#include "math/matrix3.hpp"
 #include "cell/niggli_reduction.hpp"
 #include "cell/standard_setting.hpp"
 #include "run/diagnostics.hpp"
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 
 namespace telworn {
 

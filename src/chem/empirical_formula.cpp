@@ -8,7 +8,7 @@
 #include "chem/molecular_mass.hpp"
 #include "run/char_utils.hpp"
 #include "run/diagnostics.hpp"
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 
 namespace telworn {
 

@@ -5,7 +5,7 @@
 #include "chem/formula_symbols.hpp"
 #include "run/char_utils.hpp"
 #include "run/diagnostics.hpp"
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 
 namespace telworn {
 

@@ -6,7 +6,7 @@
 #include "chem/element_table.hpp"
 #include "run/char_utils.hpp"
 #include "run/diagnostics.hpp"
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 
 namespace telworn {
 

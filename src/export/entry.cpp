@@ -6,7 +6,7 @@
 #include <map>
 
 #include "export/text.hpp"
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 
 namespace telworn {
 

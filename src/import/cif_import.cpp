@@ -12,7 +12,7 @@
 #include "import/card_texts.hpp"
 #include "import/import_data.hpp"
 #include "import/space_group_symbol.hpp"
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 
 namespace telworn::import {
 

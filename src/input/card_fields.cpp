@@ -7,7 +7,7 @@
 #include "run/char_utils.hpp"
 #include "run/diagnostics.hpp"
 #include "input/angle_conversion.hpp"
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 #include "input/editorial_flags.hpp"
 
 namespace telworn {

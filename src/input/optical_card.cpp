@@ -5,7 +5,7 @@
 
 #include "run/char_utils.hpp"
 #include "run/diagnostics.hpp"
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 #include "input/text_tokens.hpp"
 
 namespace telworn {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "run/run.hpp"
-#include "input/one_based.hpp"
+#include "math/one_based.hpp"
 
 namespace telworn {
 

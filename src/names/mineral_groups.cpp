@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "run/diagnostics.hpp"
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 
 namespace telworn {
 

@@ -5,7 +5,7 @@
 
 #include "run/diagnostics.hpp"
 #include "run/revision.hpp"
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 #include "input/card_fields.hpp"
 
 namespace telworn {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 #include "input/card_fields.hpp"
 #include "output/line_card.hpp"
 

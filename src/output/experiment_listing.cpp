@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 
 namespace telworn {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "run/char_utils.hpp"
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 
 namespace telworn {
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "fortio/format.hpp"
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 
 namespace telworn {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "input/data_set.hpp"
+#include "dataset/data_set.hpp"
 
 namespace telworn {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "run/diagnostics.hpp"
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 
 namespace telworn {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "run/diagnostics.hpp"
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 #include "pattern/reflection_generation.hpp"
 #include "spacegroup/reflection_conditions.hpp"
 

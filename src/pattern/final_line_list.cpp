@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 #include "pattern/reflection_generation.hpp"
 #include "spacegroup/reflection_conditions.hpp"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cell/matrix_multiply.hpp"
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 #include "pattern/cell_refinement.hpp"
 #include "pattern/line_indexing.hpp"
 #include "pattern/reflection_generation.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 
 namespace telworn {
 

@@ -13,7 +13,7 @@
 
 #include "run/diagnostics.hpp"
 #include "run/units.hpp"
-#include "input/data_set.hpp"
+#include "dataset/data_set.hpp"
 
 namespace telworn {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "cell/matrix3.hpp"
+#include "math/matrix3.hpp"
 #include "run/char_utils.hpp"
 #include "run/diagnostics.hpp"
 

@@ -1,8 +1,7 @@
 #include "spacegroup/space_group_table.hpp"
 
-#include "cell/cell_checks.hpp"
 #include "run/diagnostics.hpp"
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 
 namespace telworn {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 #include "support/test_support.hpp"
 
 namespace telworn::testing {

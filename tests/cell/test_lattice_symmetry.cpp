@@ -12,7 +12,7 @@
 #include "cell/lattice_symmetry.hpp"
 #include "cell/reduction_driver.hpp"
 #include "cell_fixture.hpp"
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 #include "spacegroup/qx_symbol.hpp"
 #include "spacegroup/space_group_table.hpp"
 

@@ -6,7 +6,7 @@
 
 #include "cell/cell_checks.hpp"
 #include "cell/cell_transformation.hpp"
-#include "cell/matrix3.hpp"
+#include "math/matrix3.hpp"
 #include "cell/niggli_reduction.hpp"
 #include "cell_fixture.hpp"
 

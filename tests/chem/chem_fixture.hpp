@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 #include "support/test_support.hpp"
 
 namespace telworn::testing {

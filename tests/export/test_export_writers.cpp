@@ -16,7 +16,7 @@
 #include "export/json_writer.hpp"
 #include "export/svg_pattern.hpp"
 #include "export/text.hpp"
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 #include "support/test_support.hpp"
 
 namespace telworn {

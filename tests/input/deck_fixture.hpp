@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 #include "input/deck_reader.hpp"
 #include "support/test_support.hpp"
 

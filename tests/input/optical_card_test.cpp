@@ -2,7 +2,7 @@
 // cards, and the text tools the parser is built on.
 #include <gtest/gtest.h>
 
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 #include "input/deck_fixture.hpp"
 #include "input/optical_card.hpp"
 #include "input/text_tokens.hpp"

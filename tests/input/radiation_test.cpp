@@ -1,7 +1,7 @@
 // Radiation and wavelength of card F against the table of common anode elements.
 #include <gtest/gtest.h>
 
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 #include "input/deck_fixture.hpp"
 #include "input/radiation.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 #include "input/deck_fixture.hpp"
 #include "input/reference_codes.hpp"
 

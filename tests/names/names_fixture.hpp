@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 #include "support/test_support.hpp"
 
 namespace telworn::testing {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "input/card.hpp"
-#include "input/data_set.hpp"
+#include "dataset/card.hpp"
+#include "dataset/data_set.hpp"
 
 namespace telworn::testing {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fortio/format.hpp"
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 #include "support/test_support.hpp"
 
 namespace telworn {

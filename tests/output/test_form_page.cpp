@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 #include "output/form_page.hpp"
 #include "output_fixtures.hpp"
 #include "support/test_support.hpp"

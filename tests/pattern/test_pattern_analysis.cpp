@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 #include "pattern/cell_refinement.hpp"
 #include "pattern/centering_tests.hpp"
 #include "pattern/figures_of_merit.hpp"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 #include "pattern/pattern_fixture.hpp"
 
 namespace telworn {

@@ -11,7 +11,7 @@
 
 #include "fortio/gfortran_oracle.hpp"
 #include "input/angle_conversion.hpp"
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 #include "pattern/figures_of_merit.hpp"
 #include "pattern/final_line_list.hpp"
 #include "pattern/pattern_driver.hpp"

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 #include "pattern/pattern_fixture.hpp"
 
 namespace telworn {

@@ -1,7 +1,7 @@
 // The ZAM status code of the cell card against the primary reference.
 #include <gtest/gtest.h>
 
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 #include "quality/status_code.hpp"
 #include "support/test_support.hpp"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 #include "quality/truncation_check.hpp"
 #include "support/test_support.hpp"
 

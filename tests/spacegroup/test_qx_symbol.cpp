@@ -9,7 +9,7 @@
 #include "cell/cell_checks.hpp"
 #include "cell/reduction_driver.hpp"
 #include "cell/cell_fixture.hpp"
-#include "cell/matrix3.hpp"
+#include "math/matrix3.hpp"
 #include "spacegroup/qx_symbol.hpp"
 #include "spacegroup/space_group_table.hpp"
 #include "support/test_support.hpp"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cell/cell_checks.hpp"
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 #include "spacegroup/space_group_table.hpp"
 #include "support/test_support.hpp"
 

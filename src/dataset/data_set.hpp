@@ -8,15 +8,17 @@
 #include <string>
 #include <string_view>
 
-#include "cell/cell_state.hpp"
-#include "chem/chem_state.hpp"
-#include "input/card.hpp"
-#include "input/input_state.hpp"
-#include "input/one_based.hpp"
-#include "names/names_state.hpp"
-#include "output/output_state.hpp"
-#include "pattern/pattern_state.hpp"
-#include "spacegroup/space_group_state.hpp"
+#include "dataset/card.hpp"
+#include "dataset/cell_state.hpp"
+#include "dataset/chem_state.hpp"
+#include "dataset/control.hpp"
+#include "dataset/input_state.hpp"
+#include "dataset/names_state.hpp"
+#include "dataset/observed_lines.hpp"
+#include "dataset/output_state.hpp"
+#include "dataset/pattern_state.hpp"
+#include "dataset/space_group_state.hpp"
+#include "math/one_based.hpp"
 
 namespace telworn {
 
@@ -31,53 +33,6 @@ constexpr int cardTypeIndex(char type) {
         if (cardTypeCodes[static_cast<std::size_t>(t)] == type) return t + 1;
     return 0;
 }
-
-inline constexpr int MAXOBS = 200;  // observed lines kept
-
-// Fixed unit numbers of the run's files; they are printed in the file messages.
-struct UnitTable {
-    int32_t keyboard = 5;
-    int32_t report = 8;
-    int32_t data = 1;
-    int32_t referenceCodes = 10;
-    int32_t dataBank = 15;
-    int32_t extinction = 14;
-    int32_t standardNames = 16;
-    int32_t standardMinerals = 20;
-    int32_t formPage = 3;
-};
-
-// Control parameters of the run, from the control card.
-struct Control {
-    int32_t IJOB = 0;    // 1 data-bank evaluation; 2 numerical with d-spacing generation; else numerical
-    int32_t INCODN = 0;  // non-zero: check reference codes; 1: open the reference-code file
-    int32_t IBK = 0;     // 1: QX format step
-    int32_t IWHO = 0;    // 1 QX data, 2 ZAM data, 3 both
-    int32_t IOUT = 0;    // always 2 after set-up
-    int32_t IINPUT = 0;
-    int32_t seriesOption = 0;
-    int32_t IFRMT = 0;   // 1: print the form page
-    int32_t ITHMX = 0;   // maximum 2-theta of the pattern analysis
-    int32_t ICOL = 0;    // always 0 after set-up
-    int32_t IXQX = 0;    // 1 suppress the card listing; 2 suppress it when nothing was reported
-    int32_t IXPD = 0;    // 2 suppresses the experiment listing and the summary
-    int32_t IPHKL = 0;   // print control of the pattern analysis
-    int32_t IDOLSQ = 0;  // 1: discard input indices and refine the cell
-    int32_t referenceCheckOn = 0;  // 1 when INCODN is non-zero
-};
-
-// The observed lines as parallel tables, 1..lineCount.
-struct ObservedLine {
-    OneBased<float, MAXOBS> theta{};     // Bragg angle in degrees (90 when lambda/2d > 1)
-    OneBased<float, MAXOBS> dSpacing{};  // angstroms
-    OneBased<int32_t, MAXOBS> hIndex{}, kIndex{}, lIndex{};  // as punched; 0 0 0 unindexed
-    OneBased<int32_t, MAXOBS> intensity{};                  // 0..999 as punched
-    OneBased<char, MAXOBS> intensityFlag{};  // "*" marks the line the intensities are scaled to
-    OneBased<char, MAXOBS> indexFlag{};
-    OneBased<char, MAXOBS> lineFlag{};
-    int32_t lineCount = 0;
-    int32_t scalingLine = 0;  // line flagged "*", 0 when none
-};
 
 struct DataSet {
     static constexpr float kDefaultWavelength = 1.5405981f;
@@ -184,5 +139,9 @@ private:
         return a;
     }
 };
+
+// The crystal-system code that the data set's cards carry in column 79 (that of the first card,
+// the cell card); unlike crystalSystem it is never changed by a step.
+inline char cardSystemCode(const DataSet& ds) { return card::at(ds.cellCardText, 79); }
 
 }  // namespace telworn

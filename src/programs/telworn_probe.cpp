@@ -22,7 +22,7 @@
 #include "cell/lattice_symmetry.hpp"
 #include "cell/reduction_driver.hpp"
 #include "run/run.hpp"
-#include "input/card.hpp"
+#include "dataset/card.hpp"
 #include "spacegroup/qx_symbol.hpp"
 #include "spacegroup/space_group_table.hpp"
 

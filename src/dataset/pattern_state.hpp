@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "input/one_based.hpp"
+#include "math/one_based.hpp"
 
 namespace telworn {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "cell/matrix3.hpp"
-#include "input/one_based.hpp"
+#include "math/matrix3.hpp"
+#include "math/one_based.hpp"
 
 namespace telworn {
 

@@ -5,7 +5,7 @@
 
 #include <initializer_list>
 
-#include "input/one_based.hpp"
+#include "math/one_based.hpp"
 
 namespace telworn {
 

@@ -1,4 +1,4 @@
-#include "cell/matrix3.hpp"
+#include "math/matrix3.hpp"
 
 namespace telworn {
 
