@@ -36,6 +36,14 @@ namespace telworn {
 
 namespace {
 
+// The first line of a message, without blanks at either end.
+std::string firstLine(std::string_view text) {
+    text = text.substr(0, text.find('\n'));
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
 // The driver's own state: the label of the last step, the gate of the cell-dependent steps.
 struct Spine {
     Run& run;
@@ -205,6 +213,12 @@ void evaluate(Spine& s) {
 
 }  // namespace
 
+std::string firstErrorText(const Run& run) {
+    for (const Finding& f : run.findings)
+        if (f.kind == 2) return firstLine(f.text);
+    return {};
+}
+
 void closeFiles(Run& run) {
     Files& f = run.files;
     const Control& c = run.ds.control;
@@ -241,6 +255,8 @@ int runDriver(Run& run) {
             run.linesAsRead = run.ds.lines;
             s.progress();
             if (run.ds.deckStatus == 0) {
+                run.stopReason = "data set rejected";
+                if (const std::string first = firstErrorText(run); !first.empty()) run.stopReason += ": " + first;
                 status = kNotEvaluated;
             } else if (run.ds.deckStatus == 2) {
                 // The reader stops quietly at the end of the file; say why nothing is evaluated.
@@ -248,6 +264,7 @@ int runDriver(Run& run) {
                     "(/,' ** ERROR  >==>',/,' DATA FILE ENDED before the END CARD (TYPE K).  DATA SET NOT EVALUATED')");
                 run.files.report.write(kNoEndCard);
                 run.console.write(kNoEndCard);
+                run.stopReason = "data file ended before the end card";
                 status = kNotEvaluated;
                 closeFiles(run);
             } else {
@@ -257,7 +274,12 @@ int runDriver(Run& run) {
         }
     } catch (const StopRun& stop) {
         if (s.readingDeck) {
-            // The reader ends the run at a card it cannot go past; say that nothing is evaluated.
+            // The reader ends the run at a card it cannot go past (its console message says which);
+            // say that nothing is evaluated.
+            const std::vector<std::string>& shown = run.console.records();
+            run.stopReason = "run stopped while reading the deck";
+            if (!shown.empty() && !shown.back().empty())
+                run.stopReason += ": " + firstLine(std::string_view(shown.back()).substr(1));
             static const fortio::Format kStopped(
                 "(/,' ** ERROR  >==>',/,' RUN STOPPED while READING the DECK.  DATA SET NOT EVALUATED')");
             run.files.report.write(kStopped);

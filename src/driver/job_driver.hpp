@@ -1,6 +1,8 @@
 // The job driver: one run evaluates one data set, step by step in a fixed order.
 #pragma once
 
+#include <string>
+
 #include "run/run.hpp"
 
 namespace telworn {
@@ -14,5 +16,8 @@ inline constexpr int kNotEvaluated = 1;
 // every case.
 int runDriver(Run& run);
 void closeFiles(Run& run);
+// The first line of the first error the run reported, without blanks at either end; empty when
+// it reported none.
+std::string firstErrorText(const Run& run);
 
 }  // namespace telworn

@@ -1,6 +1,7 @@
 #include "driver/setup.hpp"
 
 #include <string>
+#include <utility>
 
 #include "run/char_utils.hpp"
 #include "run/diagnostics.hpp"
@@ -14,18 +15,14 @@ constexpr const char* kToUnit = " File to UNIT ";
 constexpr const char* kStopped = " EXECUTION STOPPED **";
 constexpr const char* kBegin = "** begin ";
 
-// A file name of the file-name list, without its trailing blanks. A list names its files in
-// 64 columns; a longer name (the absolute paths of an installed list under a deep prefix) is
-// taken whole, since a cut name would open another file.
-std::string fileName(std::string_view text) {
-    std::string name(text);
-    name.resize(static_cast<std::size_t>(lastNonBlank(name)));
-    return name;
-}
-
 // File message k; the report is not open yet for the file-name list and the data file, so
-// those two go to the console.
+// those two go to the console. The first file that failed is why the run stops.
 void fileMessage(Run& run, int k, int32_t unit) {
+    static constexpr const char* kReasons[] = {
+        "file-name list not readable",      "reference-code file not readable", "extinction file not readable",
+        "cannot create DATAFILE.OUT",       "standard-name file not readable",  "data file not readable",
+        "standard mineral file not readable"};
+    if (run.stopReason.empty()) run.stopReason = kReasons[k - 1];
     static const fortio::Format kMessage1(
         "(A29,' DATA SOURCE',' FILE NAMES    <TELWORNF.VLD>',/,/,'  PLEASE check to ','see that the file exists in the default subdirectory.',/,50X,A9,' 1 **')");
     static const fortio::Format kMessage2("(A29,' CODEN ',A14,I3,A21,/,50X,A9,'2 **')");
@@ -70,8 +67,9 @@ constexpr ControlField kControlFields[] = {
     {"IDOLSQ", 75, 1, &Control::IDOLSQ},
 };
 
-void controlCardError(Run& run, const std::string& text) {
+void controlCardError(Run& run, const std::string& text, std::string reason) {
     static const fortio::Format kUnreadable("(/,' ** ERROR  >==>',/,' CONTROL CARD ',A)");
+    run.stopReason = std::move(reason);
     run.files.report.write(kUnreadable, {text});
     run.console.write(kUnreadable, {text});
     throw StopRun(1);
@@ -80,16 +78,17 @@ void controlCardError(Run& run, const std::string& text) {
 void readControlCard(Run& run) {
     static const fortio::Format kControlCard("(7I5,5X,5I5,2(4X,I1))");
     std::optional<std::string> record = run.files.data.next();
-    if (!record) controlCardError(run, "MISSING: the data file is empty");
+    if (!record) controlCardError(run, "MISSING: the data file is empty", "control card missing");
     Control& c = run.ds.control;
     fortio::ReadResult r = kControlCard.read(
         *record, {&c.IJOB, &c.INCODN, &c.IBK, &c.IWHO, &c.IOUT, &c.IINPUT, &c.seriesOption, &c.IFRMT,
                   &c.ITHMX, &c.ICOL, &c.IXQX, &c.IXPD, &c.IPHKL, &c.IDOLSQ});
     if (!r) {
         const ControlField& f = kControlFields[r.item - 1];
-        controlCardError(run, "FIELD " + std::string(f.name) + " (COLUMNS " + std::to_string(f.first) +
-                                  (f.width > 1 ? "-" + std::to_string(f.first + f.width - 1) : "") +
-                                  ") is NOT an INTEGER");
+        const std::string columns =
+            std::to_string(f.first) + (f.width > 1 ? "-" + std::to_string(f.first + f.width - 1) : "");
+        controlCardError(run, "FIELD " + std::string(f.name) + " (COLUMNS " + columns + ") is NOT an INTEGER",
+                         "control card field " + std::string(f.name) + " (columns " + columns + ") not an integer");
     }
 }
 
@@ -130,6 +129,26 @@ void writeParameters(Run& run) {
     run.files.report.write(kEcho, items);
 }
 
+// Opens auxiliary file `k` for the run: from the files read once for many runs when the run has
+// them, else from the name the list gave.
+bool openAuxiliary(Run& run, InputUnit& unit, AuxiliaryFile k) {
+    const Files& files = run.files;
+    if (!files.auxiliary) return files.openInput(unit, files.auxiliaryNames[k]);
+    unit.openShared(files.auxiliary->records(k));
+    return unit.isOpen();
+}
+
+// Reads the names of the file-name list into the run; false when the list cannot be read. The
+// names of a list are relative to the list's folder (the current one for TELWORNF.VLD), so that a
+// list given with --vld serves a run in any folder.
+bool readFileNameList(Run& run) {
+    Files& files = run.files;
+    InputUnit nameList;
+    if (!files.openInput(nameList, files.fileNameList)) return false;
+    files.auxiliaryNames = fileNameListNames(nameList, folderOf(files.fileNameList));
+    return true;
+}
+
 }  // namespace
 
 void titlePage(Run& run) {
@@ -168,8 +187,7 @@ bool setupRun(Run& run) {
 
     titlePage(run);
 
-    InputUnit nameList;
-    if (!files.openInput(nameList, files.fileNameList)) {
+    if (files.auxiliary ? !files.auxiliary->listFound() : !readFileNameList(run)) {
         fileMessage(run, 1, units.data);
         // The message names the default list; say which list was looked for, or where the
         // installed one is.
@@ -181,15 +199,7 @@ bool setupRun(Run& run) {
                                       files.installedFileNameList + " DATAFILE"});
         return false;
     }
-    // The names of a list are relative to the list's folder (the current one for TELWORNF.VLD),
-    // so that a list given with --vld serves a run in any folder.
-    const std::string::size_type slash = files.fileNameList.rfind('/');
-    const std::string listFolder = slash == std::string::npos ? "" : files.fileNameList.substr(0, slash + 1);
-    for (std::string& name : files.auxiliaryNames) {
-        name = fileName(nameList.next().value_or(""));
-        if (!name.empty() && name[0] != '/') name = listFolder + name;
-    }
-    nameList.close();
+    if (files.auxiliary) files.auxiliaryNames = files.auxiliary->names();
 
     std::string dataName = run.arguments.empty() ? "" : run.arguments[0];
     if (lastNonBlank(dataName) == 0) {
@@ -199,7 +209,9 @@ bool setupRun(Run& run) {
     // The name is used as given (not cut to 64 columns): a longer path would name another file.
     dataName.resize(static_cast<std::size_t>(lastNonBlank(dataName)));
     files.dataFileName = dataName;
-    if (dataName.empty() || !files.openInput(files.data, dataName)) {
+    if (files.deckText) {
+        files.data.openText(*files.deckText);
+    } else if (dataName.empty() || !files.openInput(files.data, dataName)) {
         fileMessage(run, 6, units.data);
         return false;
     }
@@ -207,6 +219,7 @@ bool setupRun(Run& run) {
     if (!files.openOutput(files.report, kReportFile)) {
         static const fortio::Format kNoReport("(' ',A)");
         run.console.write(kNoReport, {std::string("CANNOT CREATE ") + kReportFile});
+        run.stopReason = std::string("cannot create ") + kReportFile;
         return false;
     }
     readControlCard(run);
@@ -222,11 +235,11 @@ bool setupRun(Run& run) {
     writeParameters(run);
 
     if (c.INCODN != 0) c.referenceCheckOn = 1;
-    if (c.INCODN == 1 && !files.openInput(files.referenceCodes, files.auxiliaryNames[2])) {
+    if (c.INCODN == 1 && !openAuxiliary(run, files.referenceCodes, kReferenceCodes)) {
         fileMessage(run, 2, units.referenceCodes);
         ok = false;
     }
-    if (!files.openInput(files.extinction, files.auxiliaryNames[3])) {
+    if (!openAuxiliary(run, files.extinction, kExtinctions)) {
         fileMessage(run, 3, units.extinction);
         ok = false;
     }
@@ -235,13 +248,12 @@ bool setupRun(Run& run) {
         ok = false;
     }
     if (c.IJOB == 1 && (c.IWHO == 1 || c.IWHO == 2)) {
-        const std::string& names = files.auxiliaryNames[c.IWHO == 2 ? 0 : 1];
-        if (!files.openInput(files.standardNames, names)) {
+        if (!openAuxiliary(run, files.standardNames, c.IWHO == 2 ? kZamNames : kQxNames)) {
             fileMessage(run, 5, units.standardNames);
             ok = false;
         }
     }
-    if (c.IJOB == 1 && c.IWHO == 2 && !files.openInput(files.standardMinerals, files.auxiliaryNames[4])) {
+    if (c.IJOB == 1 && c.IWHO == 2 && !openAuxiliary(run, files.standardMinerals, kStandardMinerals)) {
         fileMessage(run, 7, units.standardMinerals);
         ok = false;
     }

@@ -1,6 +1,7 @@
 // telworn: evaluates one crystallographic and powder-diffraction data set per run.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,11 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "driver/job_driver.hpp"
+#include "driver/many_decks.hpp"
 #include "driver/setup.hpp"
 #include "export/cif_writer.hpp"
 #include "export/entry.hpp"
@@ -23,6 +27,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: telworn [--vld FILE] [--cif FILE] [--json FILE] [--svg FILE] [DATAFILE]\n"
+    "       telworn --out DIR [--vld FILE] [--cif FILE] [--json FILE] [--svg FILE] DATAFILE...\n"
     "       telworn --help | --version\n"
     "\n"
     "Evaluates the data set in DATAFILE (a control card followed by the card deck of one\n"
@@ -32,6 +37,13 @@ constexpr const char* kUsage =
     "the file-name list FILE given with --vld (an installed TELWORN has one in\n"
     "PREFIX/share/telworn/TELWORNF.VLD).\n"
     "Without DATAFILE the name is asked for on the console.\n"
+    "\n"
+    "With --out DIR, every deck of every DATAFILE is evaluated in this one process, each into\n"
+    "DIR/<deck>/ (the file's name without its extension; <name>-0001, <name>-0002, ... for the\n"
+    "decks of a file of several, each starting with its control card), with its console output\n"
+    "as console.txt and the exports under the names given, in that folder. One line per deck on\n"
+    "standard output: deck, exit status, seconds and the reason it was not evaluated (or its\n"
+    "first error), separated by tabs. The exit status is the highest of the decks'.\n"
     "\n"
     "After the run, each option given writes one more file:\n"
     "  --cif FILE   the entry as CIF 1.1 (core and powder dictionaries)\n"
@@ -94,13 +106,62 @@ bool writeExport(const Export& x, const telworn::Entry& entry) {
     return true;
 }
 
+// The exports of one run, written after it; `folder` is prefixed to their names. Returns the
+// run's status, or kExportFailed when one could not be written.
+int writeExports(const std::vector<Export>& exports, const telworn::Run& run, int status, const std::string& folder) {
+    if (exports.empty()) return status;
+    const telworn::Entry entry = telworn::describeEntry(run, status);
+    for (Export x : exports) {
+        x.path = folder + x.path;
+        // The auxiliary files are known only once the file-name list has been read.
+        bool auxiliary = false;
+        for (const std::string& name : run.files.auxiliaryNames)
+            auxiliary = auxiliary || (!name.empty() && sameFile(x.path, run.files.path(name)));
+        if (auxiliary)
+            std::cerr << "telworn: " << x.option << ": '" << x.path << "' is an auxiliary file of the run; not written\n";
+        if (auxiliary || !writeExport(x, entry)) status = kExportFailed;
+    }
+    return status;
+}
+
+// Every deck of the data files into DIR/<deck>/, in this process, one line each on standard output.
+int evaluateIntoFolder(const std::string& outDir, const std::vector<std::string>& dataFiles,
+                       const std::vector<Export>& exports, const std::string& fileNameList) {
+    std::error_code ec;
+    std::filesystem::create_directories(outDir, ec);
+    if (!std::filesystem::is_directory(outDir, ec)) {
+        std::cerr << "telworn: --out: cannot create the folder '" << outDir << "'\n";
+        return kExportFailed;
+    }
+    telworn::ManyDecksOptions options;
+    options.fileNameList = fileNameList;
+    options.installedFileNameList = installedFileNameList();
+    options.afterRun = [&](const telworn::Run& run, int status, const std::string& folder, std::string& reason) {
+        const int written = writeExports(exports, run, status, folder);
+        if (written == kExportFailed && status != kExportFailed) reason = "an export could not be written";
+        return written;
+    };
+    int highest = 0;
+    options.finished = [&](const telworn::DeckOutcome& d) {
+        highest = std::max(highest, d.status);
+        // A line per deck as soon as it is done: a batch that watches the output knows which
+        // deck a process that died was at.
+        std::printf("%s\t%d\t%.6f\t%s\n", d.name.c_str(), d.status, d.seconds, d.reason.c_str());
+        std::fflush(stdout);
+    };
+    const auto auxiliary = std::make_shared<const telworn::Auxiliary>(fileNameList);
+    telworn::evaluateDecks(auxiliary, telworn::decksOfFiles(dataFiles), outDir, options);
+    return highest;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    std::vector<std::string> dataFile;  // at most one name
+    std::vector<std::string> dataFile;  // at most one name, but for --out
     std::vector<Export> exports;
     std::string fileNameList = telworn::kFileNameList;
+    std::optional<std::string> outDir;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
         if (a == "--help" || a == "-h") {
@@ -114,6 +175,9 @@ int main(int argc, char** argv) {
         if (a == "--vld") {
             if (i + 1 >= arguments.size() || arguments[i + 1].empty()) return wrongCommandLine("--vld needs a file name");
             fileNameList = arguments[++i];
+        } else if (a == "--out") {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty()) return wrongCommandLine("--out needs a folder");
+            outDir = arguments[++i];
         } else if (a == "--cif" || a == "--json" || a == "--svg") {
             if (i + 1 >= arguments.size() || arguments[i + 1].empty())
                 return wrongCommandLine(a + " needs a file name");
@@ -121,12 +185,12 @@ int main(int argc, char** argv) {
             exports.push_back({a, arguments[++i], write});
         } else if (a.size() > 1 && a[0] == '-') {
             return wrongCommandLine("unknown option " + a);
-        } else if (!dataFile.empty()) {
-            return wrongCommandLine("more than one data file");
         } else {
             dataFile.push_back(a);
         }
     }
+    if (outDir && dataFile.empty()) return wrongCommandLine("--out needs at least one data file");
+    if (!outDir && dataFile.size() > 1) return wrongCommandLine("more than one data file (--out DIR evaluates several)");
     // An export never replaces a file of the run itself, nor another export.
     for (std::size_t k = 0; k < exports.size(); ++k) {
         std::vector<std::string> taken = {telworn::kReportFile, telworn::kDataBankFile, "P1FORM.OUT", fileNameList};
@@ -136,25 +200,25 @@ int main(int argc, char** argv) {
             if (sameFile(exports[k].path, t))
                 return wrongCommandLine(exports[k].option + " " + exports[k].path + " names a file the run already writes or reads");
     }
+    if (outDir) {
+        for (const Export& x : exports)
+            for (const char* taken : {telworn::kReportFile, telworn::kDataBankFile, "P1FORM.OUT", "console.txt"})
+                if (std::filesystem::path(x.path).lexically_normal() == taken)
+                    return wrongCommandLine(x.option + " " + x.path + " names a file the run already writes");
+        try {
+            return evaluateIntoFolder(*outDir, dataFile, exports, fileNameList);
+        } catch (const std::exception& e) {
+            std::cout.flush();
+            std::cerr << "telworn: internal error: " << e.what() << '\n';
+            return 1;
+        }
+    }
     try {
         telworn::Console console(std::cout, std::cin, isatty(STDIN_FILENO) != 0);
         telworn::Run run(console, telworn::Clock::fromEnvironment(), dataFile);
         run.files.fileNameList = fileNameList;
         run.files.installedFileNameList = installedFileNameList();
-        int status = telworn::runDriver(run);
-        if (!exports.empty()) {
-            const telworn::Entry entry = telworn::describeEntry(run, status);
-            for (const Export& x : exports) {
-                // The auxiliary files are known only once the file-name list has been read.
-                bool auxiliary = false;
-                for (const std::string& name : run.files.auxiliaryNames)
-                    auxiliary = auxiliary || (!name.empty() && sameFile(x.path, run.files.path(name)));
-                if (auxiliary)
-                    std::cerr << "telworn: " << x.option << ": '" << x.path << "' is an auxiliary file of the run; not written\n";
-                if (auxiliary || !writeExport(x, entry)) status = kExportFailed;
-            }
-        }
-        return status;
+        return writeExports(exports, run, telworn::runDriver(run), "");
     } catch (const std::exception& e) {
         std::cout.flush();
         std::cerr << "telworn: internal error: " << e.what() << '\n';

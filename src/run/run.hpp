@@ -7,10 +7,12 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "run/auxiliary.hpp"
 #include "run/diagnostics.hpp"
 #include "run/units.hpp"
 #include "dataset/data_set.hpp"
@@ -28,19 +30,19 @@ struct Clock {
     std::tm calendar() const;  // broken-down local time (UTC when reproducible)
 };
 
-// The files of a run held in memory instead of in a folder (tests, fuzzing): the input files by
-// name, exactly as the run names them; the output files keep their records in their units.
-struct MemoryFolder {
-    std::map<std::string, std::string, std::less<>> inputs;
-};
-
 struct Files {
     std::string directory;  // where the run's files are; empty for the current directory
     std::string fileNameList = "TELWORNF.VLD";  // the file-name list: this one, or the one named by --vld
     std::string installedFileNameList;  // the list of an installed TELWORN, named when no list is found
     const MemoryFolder* memory = nullptr;  // when set, the run's files are these and no others
+    // When set, the file-name list and the auxiliary files as read once for many runs; the run
+    // then neither reads the list nor opens those files itself.
+    std::shared_ptr<const Auxiliary> auxiliary;
     std::array<std::string, 5> auxiliaryNames;  // the five lines of the file-name list
     std::string dataFileName;
+    // When set, the data file's text, read already (a deck of a file of several): the run takes it
+    // instead of opening the data file.
+    const std::string* deckText = nullptr;
 
     InputUnit data;             // the data file: control card, then the deck
     OutputUnit report;          // TELWORN.OUT
@@ -69,6 +71,8 @@ struct Run {
     std::vector<Finding> findings;
     // The observed lines as the deck gave them, before the pattern analysis re-indexed them.
     ObservedLine linesAsRead;
+    // Why the data set was not evaluated, in a few words ("control card missing"); empty when it was.
+    std::string stopReason;
 
     // Reports a finding of the table through the diagnostics and counts it.
     void warning(int number, std::string_view routine);

@@ -74,12 +74,10 @@ void OutputUnit::writeRecord(std::string_view record) {
     }
 }
 
-namespace {
-
-// The whole contents of a regular file; nothing for a name that names no regular file. A FIFO, a
-// device or a socket could block the open or never end: the open does not wait (O_NONBLOCK) and
-// the check is made on what was opened (fstat), so the name cannot change between check and read.
-std::optional<std::string> regularFileText(const std::string& path) {
+// A FIFO, a device or a socket could block the open or never end: the open does not wait
+// (O_NONBLOCK) and the check is made on what was opened (fstat), so the name cannot change between
+// check and read.
+std::optional<std::string> readRegularFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return std::nullopt;
     struct stat st {};
@@ -103,18 +101,8 @@ std::optional<std::string> regularFileText(const std::string& path) {
     return text;
 }
 
-}  // namespace
-
-bool InputUnit::openFile(const std::string& path) {
-    open_ = false;
-    std::optional<std::string> text = regularFileText(path);
-    if (!text) return false;
-    openText(*text);
-    return true;
-}
-
-void InputUnit::openText(std::string_view text) {
-    std::vector<std::string> records;
+Records splitRecords(std::string_view text) {
+    Records records;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -125,24 +113,44 @@ void InputUnit::openText(std::string_view text) {
         if (end == std::string_view::npos) break;
         start = end + 1;
     }
-    openRecords(std::move(records));
+    return records;
 }
 
-void InputUnit::openRecords(std::vector<std::string> records) {
+std::optional<Records> readRecordFile(const std::string& path) {
+    std::optional<std::string> text = readRegularFile(path);
+    if (!text) return std::nullopt;
+    return splitRecords(*text);
+}
+
+bool InputUnit::openFile(const std::string& path) {
+    open_ = false;
+    std::optional<Records> records = readRecordFile(path);
+    if (!records) return false;
+    openRecords(std::move(*records));
+    return true;
+}
+
+void InputUnit::openText(std::string_view text) { openRecords(splitRecords(text)); }
+
+void InputUnit::openRecords(Records records) {
+    openShared(std::make_shared<const Records>(std::move(records)));
+}
+
+void InputUnit::openShared(std::shared_ptr<const Records> records) {
     records_ = std::move(records);
     position_ = 0;
-    open_ = true;
+    open_ = records_ != nullptr;
 }
 
 void InputUnit::close() {
-    records_.clear();
+    records_.reset();
     position_ = 0;
     open_ = false;
 }
 
 std::optional<std::string> InputUnit::next() {
-    if (!open_ || position_ >= records_.size()) return std::nullopt;
-    return records_[position_++];
+    if (!open_ || position_ >= size()) return std::nullopt;
+    return (*records_)[position_++];
 }
 
 Console::Console(std::ostream& out, std::istream& in, bool interactive)

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,7 +60,20 @@ private:
     bool awaitingText_ = false;  // the last finding opened has no text yet
 };
 
-// A sequential input file of records, read whole when opened; rewind() starts it again.
+// The records of an input file, cut at LF or CRLF.
+using Records = std::vector<std::string>;
+
+// The records of a text, cut at LF or CRLF, without their line ends.
+Records splitRecords(std::string_view text);
+// The bytes of a regular file; nothing when it cannot be read or is not a regular file.
+std::optional<std::string> readRegularFile(const std::string& path);
+// The records of a regular file; nothing when it cannot be read or is not a regular file (a
+// folder, a FIFO, a device or a socket is reported like a missing file).
+std::optional<Records> readRecordFile(const std::string& path);
+
+// A sequential input file of records, read whole when opened; rewind() starts it again. The
+// records may be shared with other units (the auxiliary files of many runs): a unit only reads
+// them.
 class InputUnit {
 public:
     // Opens an existing regular file; false when it cannot be read or is not a regular file (a
@@ -67,21 +81,25 @@ public:
     bool openFile(const std::string& path);
     // The records of a text held in memory, cut as a file's are.
     void openText(std::string_view text);
-    void openRecords(std::vector<std::string> records);
+    void openRecords(Records records);
+    // Reads records that others read as well; they are never changed.
+    void openShared(std::shared_ptr<const Records> records);
     void close();
     bool isOpen() const { return open_; }
 
     // The next record without its line end, or nothing at the end of the file.
     std::optional<std::string> next();
     // The next record, left to be read; null at the end of the file.
-    const std::string* peek() const { return open_ && position_ < records_.size() ? &records_[position_] : nullptr; }
+    const std::string* peek() const { return open_ && position_ < size() ? &(*records_)[position_] : nullptr; }
     // Passes over the next record.
-    void skip() { if (position_ < records_.size()) ++position_; }
+    void skip() { if (position_ < size()) ++position_; }
     void rewind() { position_ = 0; }
-    bool atEnd() const { return position_ >= records_.size(); }
+    bool atEnd() const { return position_ >= size(); }
 
 private:
-    std::vector<std::string> records_;
+    std::size_t size() const { return records_ ? records_->size() : 0; }
+
+    std::shared_ptr<const Records> records_;
     std::size_t position_ = 0;
     bool open_ = false;
 };

@@ -1,0 +1,50 @@
+#include "run/auxiliary.hpp"
+
+#include <optional>
+#include <utility>
+
+#include "run/char_utils.hpp"
+
+namespace telworn {
+
+namespace {
+
+std::optional<Records> readInput(const std::string& name, const MemoryFolder* memory) {
+    if (!memory) return readRecordFile(name);
+    auto found = memory->inputs.find(name);
+    if (found == memory->inputs.end()) return std::nullopt;
+    return splitRecords(found->second);
+}
+
+}  // namespace
+
+std::string folderOf(const std::string& name) {
+    const std::string::size_type slash = name.rfind('/');
+    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+std::array<std::string, kAuxiliaryFiles> fileNameListNames(InputUnit& list, const std::string& listFolder) {
+    std::array<std::string, kAuxiliaryFiles> names;
+    for (std::string& name : names) {
+        name = list.next().value_or("");
+        name.resize(static_cast<std::size_t>(lastNonBlank(name)));
+        if (!name.empty() && name[0] != '/') name = listFolder + name;
+    }
+    return names;
+}
+
+Auxiliary::Auxiliary(std::string fileNameList, const MemoryFolder* memory) : fileNameList_(std::move(fileNameList)) {
+    std::optional<Records> list = readInput(fileNameList_, memory);
+    listFound_ = list.has_value();
+    if (!listFound_) return;
+    InputUnit unit;
+    unit.openRecords(std::move(*list));
+    names_ = fileNameListNames(unit, folderOf(fileNameList_));
+    for (int k = 0; k < kAuxiliaryFiles; ++k) {
+        if (names_[k].empty()) continue;
+        if (std::optional<Records> records = readInput(names_[k], memory))
+            records_[k] = std::make_shared<const Records>(std::move(*records));
+    }
+}
+
+}  // namespace telworn
