@@ -13,7 +13,7 @@ std::optional<Records> readInput(const std::string& name, const MemoryFolder* me
     if (!memory) return readRecordFile(name);
     auto found = memory->inputs.find(name);
     if (found == memory->inputs.end()) return std::nullopt;
-    return splitRecords(found->second);
+    return Records(found->second);
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ Auxiliary::Auxiliary(std::string fileNameList, const MemoryFolder* memory) : fil
     listFound_ = list.has_value();
     if (!listFound_) return;
     InputUnit unit;
-    unit.openRecords(std::move(*list));
+    unit.openShared(std::make_shared<const Records>(std::move(*list)));
     names_ = fileNameListNames(unit, folderOf(fileNameList_));
     for (int k = 0; k < kAuxiliaryFiles; ++k) {
         if (names_[k].empty()) continue;

@@ -67,10 +67,11 @@ Finding* OutputUnit::pendingFinding() {
 void OutputUnit::writeRecord(std::string_view record) {
     // Writing to a unit that is not open is a fault of the program's own bookkeeping.
     if (!open_) throw std::runtime_error("write to a file that is not open");
-    records_.emplace_back(record);
     if (file_) {
         std::fwrite(record.data(), 1, record.size(), file_);
         std::fputc('\n', file_);
+    } else {
+        records_.emplace_back(record);
     }
 }
 
@@ -101,39 +102,48 @@ std::optional<std::string> readRegularFile(const std::string& path) {
     return text;
 }
 
-Records splitRecords(std::string_view text) {
-    Records records;
+Records::Records(std::string text) : text_(std::move(text)) {
+    const std::string_view t(text_);
     std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        std::size_t stop = end == std::string_view::npos ? text.size() : end;
-        std::size_t cut = stop;
-        if (cut > start && text[cut - 1] == '\r') --cut;
-        records.emplace_back(text.substr(start, cut - start));
+    while (start < t.size()) {
+        std::size_t end = t.find('\n', start);
+        std::size_t cut = end == std::string_view::npos ? t.size() : end;
+        if (cut > start && t[cut - 1] == '\r') --cut;
+        spans_.emplace_back(start, cut - start);
         if (end == std::string_view::npos) break;
         start = end + 1;
     }
-    return records;
+}
+
+Records::Records(const std::vector<std::string>& records) {
+    std::size_t total = 0;
+    for (const std::string& r : records) total += r.size();
+    text_.reserve(total);
+    spans_.reserve(records.size());
+    for (const std::string& r : records) {
+        spans_.emplace_back(text_.size(), r.size());
+        text_ += r;
+    }
 }
 
 std::optional<Records> readRecordFile(const std::string& path) {
     std::optional<std::string> text = readRegularFile(path);
     if (!text) return std::nullopt;
-    return splitRecords(*text);
+    return Records(std::move(*text));
 }
 
 bool InputUnit::openFile(const std::string& path) {
     open_ = false;
     std::optional<Records> records = readRecordFile(path);
     if (!records) return false;
-    openRecords(std::move(*records));
+    openShared(std::make_shared<const Records>(std::move(*records)));
     return true;
 }
 
-void InputUnit::openText(std::string_view text) { openRecords(splitRecords(text)); }
+void InputUnit::openText(std::string_view text) { openShared(std::make_shared<const Records>(std::string(text))); }
 
-void InputUnit::openRecords(Records records) {
-    openShared(std::make_shared<const Records>(std::move(records)));
+void InputUnit::openRecords(const std::vector<std::string>& records) {
+    openShared(std::make_shared<const Records>(records));
 }
 
 void InputUnit::openShared(std::shared_ptr<const Records> records) {
@@ -150,7 +160,7 @@ void InputUnit::close() {
 
 std::optional<std::string> InputUnit::next() {
     if (!open_ || position_ >= size()) return std::nullopt;
-    return (*records_)[position_++];
+    return std::string((*records_)[position_++]);
 }
 
 Console::Console(std::ostream& out, std::istream& in, bool interactive)

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fortio/format.hpp"
@@ -39,7 +40,7 @@ public:
     }
     void writeRecord(std::string_view record);
 
-    // Every record written, also for a file unit (the report is small).
+    // Every record written to memory (a file unit keeps none).
     const std::vector<std::string>& records() const { return records_; }
 
     // The list that keeps the findings written to this unit (the run's report has one).
@@ -60,11 +61,23 @@ private:
     bool awaitingText_ = false;  // the last finding opened has no text yet
 };
 
-// The records of an input file, cut at LF or CRLF.
-using Records = std::vector<std::string>;
+// The records of an input file: its text, held once, and where each record lies in it.
+class Records {
+public:
+    Records() = default;
+    // The records of a text, cut at LF or CRLF, without their line ends.
+    explicit Records(std::string text);
+    // Records as given (a record may hold any byte).
+    explicit Records(const std::vector<std::string>& records);
 
-// The records of a text, cut at LF or CRLF, without their line ends.
-Records splitRecords(std::string_view text);
+    std::size_t size() const { return spans_.size(); }
+    std::string_view operator[](std::size_t i) const { return {text_.data() + spans_[i].first, spans_[i].second}; }
+
+private:
+    std::string text_;
+    std::vector<std::pair<std::size_t, std::size_t>> spans_;  // first byte and length of each record
+};
+
 // The bytes of a regular file; nothing when it cannot be read or is not a regular file.
 std::optional<std::string> readRegularFile(const std::string& path);
 // The records of a regular file; nothing when it cannot be read or is not a regular file (a
@@ -81,7 +94,7 @@ public:
     bool openFile(const std::string& path);
     // The records of a text held in memory, cut as a file's are.
     void openText(std::string_view text);
-    void openRecords(Records records);
+    void openRecords(const std::vector<std::string>& records);
     // Reads records that others read as well; they are never changed.
     void openShared(std::shared_ptr<const Records> records);
     void close();
@@ -89,8 +102,11 @@ public:
 
     // The next record without its line end, or nothing at the end of the file.
     std::optional<std::string> next();
-    // The next record, left to be read; null at the end of the file.
-    const std::string* peek() const { return open_ && position_ < size() ? &(*records_)[position_] : nullptr; }
+    // The next record, left to be read; nothing at the end of the file.
+    std::optional<std::string_view> peek() const {
+        if (!open_ || position_ >= size()) return std::nullopt;
+        return (*records_)[position_];
+    }
     // Passes over the next record.
     void skip() { if (position_ < size()) ++position_; }
     void rewind() { position_ = 0; }

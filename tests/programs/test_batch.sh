@@ -89,7 +89,7 @@ chmod +x "$work/fake"
 sed '2s/^/HANG/' "$source_dir/examples/halite.dat" >"$work/hang.dat"
 sed '2s/^/CRASH/' "$source_dir/examples/halite.dat" >"$work/crash.dat"
 : >"$work/empty.dat"
-head -c 2000 /dev/urandom >"$work/garbage.dat"
+head -c 2000 "$telworn" >"$work/garbage.dat"  # the bytes of a program
 mkdir "$work/unreadable.dat"
 bad=("$source_dir/examples/zircon.dat" "$work/hang.dat" "$source_dir/examples/rutile.dat" "$work/crash.dat"
      "$source_dir/examples/quartz.dat" "$work/empty.dat" "$work/garbage.dat" "$work/unreadable.dat")

@@ -40,7 +40,7 @@ done
 # A file of several decks, an empty file, garbage, a folder, a short deck: each its line and reason.
 cat "$source_dir/examples/halite.dat" "$source_dir/examples/quartz.dat" >"$work/two.dat"
 : >"$work/empty.dat"
-head -c 2000 /dev/urandom >"$work/garbage.dat"
+head -c 2000 "$telworn" >"$work/garbage.dat"  # the bytes of a program
 mkdir "$work/folder.dat"
 head -n 4 "$source_dir/examples/quartz.dat" >"$work/short.dat"
 s=0
