@@ -44,7 +44,7 @@ void OutputUnit::close() {
     open_ = false;
 }
 
-void OutputUnit::write(const fortio::Format& layout, const fortio::Items& items) {
+void OutputUnit::write(const fortio::Format& layout, std::span<const fortio::Item> items) {
     // An open end ('$') has no meaning in a file: the record is ended like any other.
     const fortio::Output output = layout.write(items);
     for (const std::string& r : output.records) writeRecord(r);
@@ -166,7 +166,7 @@ std::optional<std::string> InputUnit::next() {
 Console::Console(std::ostream& out, std::istream& in, bool interactive)
     : out_(&out), in_(&in), interactive_(interactive) {}
 
-void Console::write(const fortio::Format& layout, const fortio::Items& items) {
+void Console::write(const fortio::Format& layout, std::span<const fortio::Item> items) {
     // The terminal shows literal text as the layout spells it (UTF-8); the files hold it in code
     // page 437.
     fortio::Output output = layout.write(items, fortio::Charset::utf8);

@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,9 +35,9 @@ public:
     void close();
     bool isOpen() const { return open_; }
 
-    void write(const fortio::Format& layout, const fortio::Items& items = {});
+    void write(const fortio::Format& layout, std::span<const fortio::Item> items = {});
     void write(const fortio::Format& layout, std::initializer_list<fortio::Item> items) {
-        write(layout, fortio::Items(items));
+        write(layout, std::span<const fortio::Item>(items.begin(), items.size()));
     }
     void writeRecord(std::string_view record);
 
@@ -127,9 +128,9 @@ class Console {
 public:
     Console(std::ostream& out, std::istream& in, bool interactive);
 
-    void write(const fortio::Format& layout, const fortio::Items& items = {});
+    void write(const fortio::Format& layout, std::span<const fortio::Item> items = {});
     void write(const fortio::Format& layout, std::initializer_list<fortio::Item> items) {
-        write(layout, fortio::Items(items));
+        write(layout, std::span<const fortio::Item>(items.begin(), items.size()));
     }
     // One line typed by the user, without its line end; nothing when the input is closed.
     std::optional<std::string> readLine();
