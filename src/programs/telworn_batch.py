@@ -2,7 +2,7 @@
 """telworn-batch: evaluates many decks with telworn, spread over the cores of this machine (or
 over several machines) by GNU parallel, and writes one summary table.
 
-    telworn-batch [-j N] [--sshloginfile FILE] [--resume] [--vld FILE] [--timeout SEC] --out DIR DECK...
+    telworn-batch [-j N] [--sshloginfile FILE] [--resume] [--vld FILE] [--timeout SEC] [--list FILE] --out DIR DECK...
 
 Each job of GNU parallel is one telworn process that evaluates a list of decks, each into a folder
 of its own, DIR/<deck name>/: the listing, the data-bank deck, the form page, the machine-readable
@@ -19,6 +19,7 @@ import csv
 import hashlib
 import json
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -89,25 +90,18 @@ def is_control_card(record):
         text[:5].strip() != b"" and text[35:40].strip() == b""
 
 
+# A record that may be a control card: up to 80 characters of blanks, digits and minus signs.
+CANDIDATE = re.compile(rb"^[ 0-9-]{1,80}\r?$", re.M)
+
+
 def split_decks(data):
-    """The decks of a data file: each control card starts a deck; an empty file is one empty deck."""
-    decks = []
-    for record in _records(data):
-        if not decks or is_control_card(record[:-1] if record.endswith(b"\n") else record):
-            decks.append([])
-        decks[-1].append(record)
-    return [b"".join(d) for d in decks] or [b""]
-
-
-def _records(data):
-    """Records cut at LF only, each with its line end (bytes.splitlines also cuts at CR)."""
-    out, start = [], 0
-    while start < len(data):
-        end = data.find(b"\n", start)
-        end = len(data) if end < 0 else end + 1
-        out.append(data[start:end])
-        start = end
-    return out
+    """The decks of a data file: each control card starts a deck, and the records before the first
+    one are a deck of their own; an empty file is one empty deck."""
+    starts = [m.start() for m in CANDIDATE.finditer(data) if is_control_card(m.group(0))]
+    if not starts or starts[0] != 0:
+        starts.insert(0, 0)
+    starts.append(len(data))
+    return [data[a:b] for a, b in zip(starts, starts[1:])]
 
 
 def stem(path):
@@ -120,16 +114,18 @@ def stem(path):
 
 
 class Deck:
-    def __init__(self, name, path, text):
+    def __init__(self, name, path, source, text):
         self.name, self.path, self.text = name, path, text  # text None: the file cannot be read
-        self.source = path  # the file telworn reads
+        self.source = source  # the file telworn reads, an absolute path
         self.key = None
 
 
 def deck_list(paths):
     """Every deck of the files, in order, with unique names."""
     out, taken = [], set()
+    here = os.getcwd()
     for path in paths:
+        source = os.path.normpath(os.path.join(here, path))
         try:
             with open(path, "rb") as f:
                 decks = split_decks(f.read())
@@ -143,7 +139,7 @@ def deck_list(paths):
                 n += 1
                 name = "%s.%d" % (base, n)
             taken.add(name)
-            out.append(Deck(name, path, text))
+            out.append(Deck(name, path, source, text))
     return out
 
 
@@ -257,8 +253,19 @@ def parse_arguments(argv):
                         help="seconds one deck may take (default 300)")
     parser.add_argument("--telworn", help="the program to run (default: the telworn beside this one)")
     parser.add_argument("--out", required=True, help="the folder of the results")
-    parser.add_argument("decks", nargs="+", metavar="DECK")
-    return parser.parse_args(argv)
+    parser.add_argument("--list", metavar="FILE",
+                        help="a file naming more deck files, one a line ('-': standard input)")
+    parser.add_argument("decks", nargs="*", metavar="DECK")
+    args = parser.parse_args(argv)
+    if args.list is not None:
+        try:
+            with (sys.stdin if args.list == "-" else open(args.list, encoding="utf-8", errors="surrogateescape")) as f:
+                args.decks += [line.rstrip("\n") for line in f if line.strip()]
+        except OSError as e:
+            parser.error("--list: %s" % e)
+    if not args.decks:
+        parser.error("no decks: give DECK files or --list FILE")
+    return args
 
 
 def program_version(exe):
@@ -293,7 +300,7 @@ def main(argv):
     version = program_version(exe)
     decks = deck_list(args.decks)
     journal = read_journal(out) if args.resume else {}
-    pending, results = [], {}
+    pending, rows = [], {}
     for d in decks:
         if d.text is not None:
             d.key = hashlib.sha256(version.encode() + b"\0" + d.text).hexdigest()[:32]
@@ -302,21 +309,21 @@ def main(argv):
         # A run that ended by itself left its folder; a process that died may not have made one.
         if d.key is not None and done is not None and done[1] == d.key and \
                 (os.path.isdir(folder) or not done[2].isdigit()):
-            results[d.name] = done
+            rows[d.name] = deck_row(out, d, done)
             continue
         if os.path.isdir(folder):
             shutil.rmtree(folder)
         # telworn --out names a file of one deck after the file; any other deck is given to it as a
         # file of its own under its name.
-        if d.name != stem(d.path) or any(c in os.path.abspath(d.path) for c in "\t\n\r"):
-            d.source = os.path.join(staged, d.name + ".dat")
+        if d.name != stem(d.path) or any(c in d.source for c in "\t\n\r"):
+            original, d.source = d.source, os.path.join(staged, d.name + ".dat")
             if d.text is not None:
                 with open(d.source, "wb") as f:
                     f.write(d.text)
             else:
                 if os.path.lexists(d.source):
                     os.remove(d.source)
-                os.symlink(os.path.abspath(d.path), d.source)
+                os.symlink(original, d.source)
         pending.append(d)
 
     by_name = {d.name: d for d in decks}
@@ -336,49 +343,61 @@ def main(argv):
         # Decks per process: many, so that starting a process is cheap beside its runs; few enough
         # that every job slot stays busy to the end.
         per_job = max(1, min(500, -(-len(pending) // (4 * args.jobs))))
-        command += ["-n", str(per_job), "bash", shlex.quote(job), "::::", "-"]
+        # The list is a file: written to parallel's input, it could fill the pipe while parallel
+        # waits for its output to be read.
+        inputs = os.path.join(out, ".pending")
+        with open(inputs, "w", encoding="utf-8", errors="surrogateescape") as f:
+            f.write("".join("%s\t%s\n" % (d.name, d.source) for d in pending))
+        command += ["-n", str(per_job), "bash", shlex.quote(job), "::::", inputs]
         progress = Progress(len(pending), sys.stderr.isatty())
         with open(os.path.join(out, JOURNAL), "a", encoding="utf-8") as log, \
-                subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env,
+                subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, env=env,
                                  encoding="utf-8", errors="replace") as p:
-            p.stdin.write("".join("%s\t%s\n" % (d.name, os.path.abspath(d.source)) for d in pending))
-            p.stdin.close()
             for line in p.stdout:
                 fields = line.rstrip("\n").split("\t", 3)
                 if len(fields) != 4 or fields[0] not in by_name:
                     continue
                 d = by_name[fields[0]]
                 entry = [d.name, d.key or "", fields[1], fields[2], fields[3]]
-                results[d.name] = entry
                 log.write("\t".join(entry) + "\n")
+                # The row is made while the other decks run.
+                rows[d.name] = deck_row(out, d, entry)
                 progress.step(d.path)
         progress.end()
 
     failed = 0
     with open(os.path.join(out, "summary.csv"), "w", newline="", encoding="utf-8") as f:
-        writer = csv.DictWriter(f, fieldnames=COLUMNS)
-        writer.writeheader()
+        writer = csv.writer(f)
+        writer.writerow(COLUMNS)
         for d in decks:
-            row = dict.fromkeys(COLUMNS, "")
-            row["deck"], row["file"] = d.name, d.path
-            done = results.get(d.name)
-            if done is None:
-                row["exit_status"], row["reason"] = "not run", "the batch ended before this deck"
-            else:
-                row["exit_status"], row["reason"] = done[2], done[4]
-                try:
-                    row["seconds"] = "%.4f" % float(done[3])
-                except ValueError:
-                    pass
-                try:
-                    with open(os.path.join(out, d.name, SUMMARY), encoding="utf-8") as s:
-                        row.update(summary_fields(json.load(s)))
-                except (OSError, ValueError):
-                    pass
+            row = rows.get(d.name) or deck_row(out, d, None)
             writer.writerow(row)
-            failed += row["exit_status"] != "0"
+            failed += row[STATUS] != "0"
     print("telworn-batch: %d deck(s), %d failed; summary in %s" % (len(decks), failed, os.path.join(out, "summary.csv")))
     return 0 if failed == 0 else 1
+
+
+STATUS = COLUMNS.index("exit_status")
+
+
+def deck_row(out, d, done):
+    """The row of one deck in summary.csv: the journal's line of its run and its JSON summary."""
+    row = dict.fromkeys(COLUMNS, "")
+    row["deck"], row["file"] = d.name, d.path
+    if done is None:
+        row["exit_status"], row["reason"] = "not run", "the batch ended before this deck"
+    else:
+        row["exit_status"], row["reason"] = done[2], done[4]
+        try:
+            row["seconds"] = "%.4f" % float(done[3])
+        except ValueError:
+            pass
+        try:
+            with open(os.path.join(out, d.name, SUMMARY), encoding="utf-8") as s:
+                row.update(summary_fields(json.load(s)))
+        except (OSError, ValueError):
+            pass
+    return [row[c] for c in COLUMNS]
 
 
 if __name__ == "__main__":
