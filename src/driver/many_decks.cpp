@@ -4,7 +4,6 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 
 #include "driver/job_driver.hpp"
@@ -53,8 +52,12 @@ std::vector<std::string> splitDecks(std::string_view text) {
 }
 
 std::vector<Deck> decksOfFiles(const std::vector<std::string>& paths) {
-    std::vector<Deck> decks;
     std::set<std::string> taken;
+    return decksOfFiles(paths, taken);
+}
+
+std::vector<Deck> decksOfFiles(const std::vector<std::string>& paths, std::set<std::string>& taken) {
+    std::vector<Deck> decks;
     auto add = [&](std::string name, const std::string& path, std::optional<std::string> text) {
         const std::string base = name;
         for (int n = 2; taken.count(name); ++n) name = base + "." + std::to_string(n);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,8 @@ struct Deck {
 // The decks of the files, in order: a file of one deck is named by the file's name without its
 // extension, the decks of a file of several `<name>-0001`, `<name>-0002`, ...; a name already
 // taken gets `.2`, `.3`, ... A file that cannot be read is one deck without text (its run says so).
+// `taken` holds the names given so far, for decks named a file at a time.
+std::vector<Deck> decksOfFiles(const std::vector<std::string>& paths, std::set<std::string>& taken);
 std::vector<Deck> decksOfFiles(const std::vector<std::string>& paths);
 
 // How the run of one deck ended.

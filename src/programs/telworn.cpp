@@ -11,6 +11,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -150,7 +151,10 @@ int evaluateIntoFolder(const std::string& outDir, const std::vector<std::string>
         std::fflush(stdout);
     };
     const auto auxiliary = std::make_shared<const telworn::Auxiliary>(fileNameList);
-    telworn::evaluateDecks(auxiliary, telworn::decksOfFiles(dataFiles), outDir, options);
+    // A file at a time: only the decks of one file are held at once.
+    std::set<std::string> taken;
+    for (const std::string& file : dataFiles)
+        telworn::evaluateDecks(auxiliary, telworn::decksOfFiles({file}, taken), outDir, options);
     return highest;
 }
 
