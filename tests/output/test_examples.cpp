@@ -218,6 +218,20 @@ Deck diopsideLongFormula() {
                                "Ti0.01 ) ( Si1.98 Al0.02 ) O6");
 }
 
+// An example whose regular formula is that of a natural crystal with elements in traces.
+Deck withNaturalFormula(const std::string& example, const std::string& name, const std::string& formula) {
+    Deck deck = exampleDeck(example);
+    deck.name = name;
+    card::put(firstCard(deck, '7'), 1, 67, formula);
+    return deck;
+}
+Deck calciteWithTraces() {
+    return withNaturalFormula("calcite.dat", "calcite_traces", "( Ca0.995 Sr0.003 Mg0.002 ) C O3");
+}
+Deck forsteriteWithTraces() {
+    return withNaturalFormula("forsterite.dat", "forsterite_traces", "( Mg1.85 Fe0.14 Mn0.004 Ni0.004 ) Si O4");
+}
+
 // Decks for cases the examples do not show, made from them.
 std::vector<Deck> derivedDecks() {
     std::vector<Deck> decks;
@@ -239,21 +253,30 @@ std::vector<Deck> derivedDecks() {
     }
     decks.push_back(diopsideShortenedFormula());
     decks.push_back(diopsideLongFormula());
+    decks.push_back(calciteWithTraces());
+    decks.push_back(forsteriteWithTraces());
     return decks;
 }
 
-// The evaluation of a derived deck: its mass, density and Pearson atoms are those of the whole
-// formula (periodictable through tests/chem/chem_oracle.py), whether card 8 could hold it or not.
-TEST(Examples, LongGeneratedFormulaOfADiopside) {
+// The evaluation of a derived deck: its mass, density and Pearson atoms are those of the
+// formula it generates (periodictable through tests/chem/chem_oracle.py), whether card 8 could
+// hold it or not; an element in traces is left out, and nothing else.
+TEST(Examples, GeneratedFormulaOfANaturalCrystal) {
     struct Case {
         Deck deck;
-        const char* oracle;  // the formula for the independent parser
+        const char* oracle;  // the generated formula for the independent parser
         const char* card8;   // columns 1-67 of card 8; nullptr: no card 8
+        const char* cell;    // Z and the cell of the deck, for the oracle's density
+        const char* pearson; // columns 1-2 of card A
     };
     const Case cases[] = {
         {diopsideShortenedFormula(), "(Ca0.90Na0.08K0.01Mn0.01)(Mg0.80Fe0.10Al0.05Cr0.03Ti0.02)(Si1.95Al0.05)O6",
-         "Al0.1 Ca0.9 Cr0.03 Fe0.1 K0.01 Mg0.8 Mn0.01 Na0.08 O6 Si1.95 Ti0.02"},
-        {diopsideLongFormula(), "(Ca0.95Na0.03K0.01Mn0.01)(Mg0.90Fe0.06Al0.02Cr0.01Ti0.01)(Si1.98Al0.02)O6", nullptr},
+         "Al0.1 Ca0.9 Cr0.03 Fe0.1 K0.01 Mg0.8 Mn0.01 Na0.08 O6 Si1.95 Ti0.02", "4 9.746 8.899 5.251 90 105.63 90", "mC"},
+        {diopsideLongFormula(), "(Ca0.95Na0.03K0.01Mn0.01)(Mg0.90Fe0.06Al0.02Cr0.01Ti0.01)(Si1.98Al0.02)O6", nullptr,
+         "4 9.746 8.899 5.251 90 105.63 90", "mC"},
+        // Ca0.995 is written to two decimals: "Ca".
+        {calciteWithTraces(), "CCaO3", "C Ca O3", "2 6.375 6.375 6.375 46.0759 46.0759 46.0759", "hR"},
+        {forsteriteWithTraces(), "Fe0.14Mg1.85O4Si", "Fe0.14 Mg1.85 O4 Si", "4 4.7535 10.1943 5.9807 90 90 90", "oP"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deck.name);
@@ -262,6 +285,7 @@ TEST(Examples, LongGeneratedFormulaOfADiopside) {
         for (const std::string& r : c.deck.records) text += r + "\n";
         const Evaluation ev = w.evaluate(c.deck.name + ".dat", text);
         ASSERT_EQ(ev.status, 0) << ev.console;
+        EXPECT_EQ(occurrences(ev.report, " ** ERROR  >==>"), 0);
         const std::vector<std::string> card8 = cardsOf(ev.deck, '8');
         const std::string warning = "  EMPIRICAL FORMULA EXCEEDS 67 CHARACTERS, RECORD 8 NOT WRITTEN      Empir   ";
         if (c.card8) {
@@ -274,11 +298,10 @@ TEST(Examples, LongGeneratedFormulaOfADiopside) {
             EXPECT_TRUE(card8.empty());
             EXPECT_EQ(occurrences(ev.report, warning), 1);
         }
-        // The diopside cell and Z of the deck.
         const CommandResult r = runCommand("/usr/bin/python3 '" + std::string(TELWORN_SOURCE_DIR) +
                                            "/tests/chem/chem_oracle.py' formula '" + c.oracle + "' && /usr/bin/python3 '" +
                                            TELWORN_SOURCE_DIR + "/tests/chem/chem_oracle.py' density '" + c.oracle +
-                                           "' 4 9.746 8.899 5.251 90 105.63 90 2>&1");
+                                           "' " + c.cell + " 2>&1");
         ASSERT_EQ(r.status, 0) << r.out;
         std::istringstream oracle(r.out);
         double mass = 0, volume = 0, density = 0;
@@ -293,10 +316,10 @@ TEST(Examples, LongGeneratedFormulaOfADiopside) {
         // Atomic weights of an older edition: 7.5E-4 relative at most; the last printed digit.
         EXPECT_NEAR(std::stod(std::string(card::field(card4, 51, 8))), mass, 7.5e-4 * mass + 0.006) << card4;
         EXPECT_NEAR(std::stod(std::string(card::field(card4, 38, 6))), density, 7.5e-4 * density + 0.0006) << card4;
-        // Pearson code mC: the C-centred cell of Z = 4 formula units.
+        // The Pearson code counts Z formula units.
         const std::string cardA = cardsOf(ev.deck, 'A').at(0);
-        EXPECT_EQ(card::field(cardA, 1, 2), "mC");
-        EXPECT_NEAR(std::stod(std::string(card::field(cardA, 3, 7))), 4 * atoms, 0.006) << cardA;
+        EXPECT_EQ(card::field(cardA, 1, 2), c.pearson);
+        EXPECT_NEAR(std::stod(std::string(card::field(cardA, 3, 7))), std::stod(c.cell) * atoms, 0.006) << cardA;
     }
 }
 
