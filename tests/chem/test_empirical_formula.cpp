@@ -313,21 +313,46 @@ TEST(EmpiricalFormula, TraceElementsOfNaturalCrystalsAreDropped) {
 }
 
 TEST(MolecularMass, IllegalSymbolOfAGeneratedFormulaLongerThanACard) {
-    // "TR" is illegal in a ZAM run; the message shows the whole formula, a card's width a line.
-    TestRun t;
-    derive(t, {formulaCard("( Ca0.95 Na0.03 K0.01 Mn0.01 ) ( Mg0.90 Fe0.06 Al0.02 Cr0.01", {{70, 'C'}}),
-               formulaCard("Ti0.01 ) ( Si1.98 Al0.02 ) O6 TR0.01")},
-           {2, ' '});
-    ASSERT_FALSE(t.ds.present('8'));
-    computeMolecularMass(t.run);
-    const std::string& formula = t.ds.chem.generatedFormula;
-    ASSERT_GT(formula.size(), 67u);
-    const std::vector<std::string>& r = t.report();
-    ASSERT_GE(r.size(), 3u);
-    EXPECT_EQ(r[r.size() - 2], " " + formula.substr(0, 67));
-    EXPECT_EQ(r.back(), " " + formula.substr(67));
-    EXPECT_EQ(t.ds.chem.molecularMass, 0.0f);
-    EXPECT_EQ(t.ds.errorCount, 1);
+    // "TR" (the rare earths together) is illegal in a ZAM run. A generated formula too long for
+    // card 8 is named as such, with its columns apart also past column 99, and shown once, its
+    // groups whole, in lines no wider than the card's field.
+    struct Case {
+        std::vector<std::string> regular;
+        std::vector<std::string> message;  // the records after the error banner
+    };
+    const Case cases[] = {
+        {{"( Ca0.95 Na0.03 K0.01 Mn0.01 ) ( Mg0.90 Fe0.06 Al0.02 Cr0.01", "Ti0.01 ) ( Si1.98 Al0.02 ) O6 TR0.01"},
+         {" ILLEGAL ELEMENT SYMBOL FOUND in the GENERATED FORMULA in COLS  72 and  73 SYMBOLS FOUND = TR",
+          " Al0.04 Ca0.95 Cr0.01 Fe0.06 K0.01 Mg0.9 Mn0.01 Na0.03 O6 Si1.98",
+          " Ti0.01 TR0.01"}},
+        {{"Na0.5 K0.2 Li0.02 Ba0.01 Sr0.01 Ca1.8 Mn0.1 Fe1.1 Mg3.5 Al1.3",
+          "Ti0.1 Cr0.05 Ni0.01 Zn0.01 V0.01 TR0.01 Si7 O23.9 H1.9 F0.1"},
+         {" ILLEGAL ELEMENT SYMBOL FOUND in the GENERATED FORMULA in COLS 103 and 104 SYMBOLS FOUND = TR",
+          " Al1.3 Ba0.01 Ca1.8 Cr0.05 F0.1 Fe1.1 H1.9 K0.2 Li0.02 Mg3.5 Mn0.1",
+          " Na0.5 Ni0.01 O23.9 Si7 Sr0.01 Ti0.1 TR0.01 V0.01 Zn0.01"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.regular[0]);
+        TestRun t;
+        derive(t, {formulaCard(c.regular[0], {{70, 'C'}}), formulaCard(c.regular[1])}, {2, ' '});
+        ASSERT_FALSE(t.ds.present('8'));
+        const std::size_t before = t.report().size();
+        computeMolecularMass(t.run);
+        const std::vector<std::string> r = testing::trimmed(t.report());
+        ASSERT_EQ(r.size(), before + 2 + c.message.size());
+        EXPECT_EQ(r[before + 1], " ** ERROR  >==>");
+        EXPECT_EQ(std::vector<std::string>(r.begin() + static_cast<std::ptrdiff_t>(before) + 2, r.end()), c.message);
+        EXPECT_EQ(t.ds.chem.molecularMass, 0.0f);
+        EXPECT_EQ(t.ds.errorCount, 1);
+    }
+    // A formula on card 8 keeps the message of the card.
+    TestRun u;
+    derive(u, {formulaCard("Ca C O3 TR")}, {2, ' '});
+    computeMolecularMass(u.run);
+    const std::vector<std::string> r = testing::trimmed(u.report());
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[2], " ILLEGAL ELEMENT SYMBOL FOUND on RECORD 8 in COLS  9 10 SYMBOLS FOUND = TR");
+    EXPECT_EQ(r[3], " C Ca O3 TR");
 }
 
 TEST(EmpiricalFormula, ScaleCountsByPosition) {

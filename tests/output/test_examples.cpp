@@ -323,6 +323,26 @@ TEST(Examples, GeneratedFormulaOfANaturalCrystal) {
     }
 }
 
+TEST(Examples, IllegalSymbolOfAGeneratedFormulaIsReportedOnce) {
+    // A diopside with the rare earths together ("TR", not a symbol of a ZAM run) in a formula too
+    // long for card 8: one error that names the generated formula, the formula shown once.
+    const Deck deck = diopsideWithFormula("diopside_rare_earths", "( Ca0.95 Na0.03 K0.01 Mn0.01 ) ( Mg0.90 Fe0.06 Al0.02 Cr0.01",
+                                          "Ti0.01 ) ( Si1.98 Al0.02 ) O6 TR0.01");
+    const Workspace w;
+    std::string text;
+    for (const std::string& r : deck.records) text += r + "\n";
+    const Evaluation ev = w.evaluate(deck.name + ".dat", text);
+    ASSERT_EQ(ev.status, 0) << ev.console;
+    EXPECT_EQ(occurrences(ev.report, " ** ERROR  >==>"), 1);
+    EXPECT_EQ(occurrences(ev.report, "ILLEGAL ELEMENT SYMBOL"), 1);
+    EXPECT_EQ(occurrences(ev.report,
+                          " ILLEGAL ELEMENT SYMBOL FOUND in the GENERATED FORMULA in COLS  72 and  73 SYMBOLS FOUND = TR"),
+              1);
+    EXPECT_EQ(occurrences(ev.report, "Na0.03 O6 Si1.98"), 1);
+    EXPECT_EQ(occurrences(ev.report, "RECORD 8 in COLS"), 0);
+    EXPECT_TRUE(cardsOf(ev.deck, '8').empty());
+}
+
 // --- Round trip ----------------------------------------------------------------------------
 
 // DATAFILE.OUT with the control card of the example in front is a deck. Evaluated again it gives
