@@ -343,6 +343,31 @@ TEST(Examples, IllegalSymbolOfAGeneratedFormulaIsReportedOnce) {
     EXPECT_TRUE(cardsOf(ev.deck, '8').empty());
 }
 
+TEST(Examples, SpaceGroupSymbolAsACifSpellsIt) {
+    // Corundum with its space group spaced out: no number, and the pattern has the lattice's
+    // conditions only (M(20) falls from 1359 to 937). The run says so and names the table's
+    // symbol; the punched symbol stays as it is.
+    Deck deck = exampleDeck("corundum.dat");
+    card::put(firstCard(deck, '3'), 1, 8, "R -3 c");
+    const Workspace w;
+    std::string text;
+    for (const std::string& r : deck.records) text += r + "\n";
+    const Evaluation ev = w.evaluate("corundum_spaced.dat", text);
+    ASSERT_EQ(ev.status, 0) << ev.console;
+    const std::vector<std::string> expected = {
+        " ** WARNING ==>",
+        "  SPACE GROUP \"R -3 c  \" NOT FOUND in TABLE, NUMBER SET to 0",
+        "  WITHOUT BLANKS IT IS \"R-3c\" (167) in the TABLE                     SPGnum  ",
+    };
+    const auto at = std::search(ev.report.begin(), ev.report.end(), expected.begin(), expected.end());
+    EXPECT_NE(at, ev.report.end());
+    EXPECT_EQ(occurrences(ev.report, "NOT FOUND in TABLE"), 1);
+    const std::string card3 = cardsOf(ev.deck, '3').at(0);
+    EXPECT_EQ(card::field(card3, 1, 15), "R -3 c       0 ");
+    EXPECT_EQ(occurrences(ev.report, "      M(20) = 937.4"), 1);
+    EXPECT_EQ(occurrences(ev.report, "          1      WARNINGS***"), 1);
+}
+
 // --- Round trip ----------------------------------------------------------------------------
 
 // DATAFILE.OUT with the control card of the example in front is a deck. Evaluated again it gives
