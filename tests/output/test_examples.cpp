@@ -563,5 +563,63 @@ TEST(Examples, ReportFilesAreWrittenInCodePage437) {
     EXPECT_TRUE(headerSeen) << "rutile's listing has no line-indexing header";
 }
 
+TEST(Examples, DeckSavedAsUtf8Text) {
+    // Corundum with an accented name and an alpha in its comment, punched in code page 437 (one
+    // byte a column, as decks always were) and saved as UTF-8 text by an editor (two bytes for
+    // each of them), with or without a byte-order mark. Python's codec writes the UTF-8 deck.
+    Deck deck = exampleDeck("corundum.dat");
+    std::string& name = deck.records.at(6);  // the second name card
+    ASSERT_EQ(card::field(name, 1, 13), "Corundum, syn");
+    card::put(name, 1, 13, "Corind\xA2n, syn");
+    std::string& comment = firstCard(deck, 'B');
+    ASSERT_EQ(card::field(comment, 47, 3), "Ka1");
+    card::put(comment, 48, '\xE0');  // Ka1 written with the alpha
+    std::string cp437;
+    for (const std::string& r : deck.records) cp437 += r + "\n";
+    TempDir scratch;
+    scratch.write("deck.cp437", cp437);
+    const CommandResult converted = runCommand(
+        "/usr/bin/python3 -c \"import sys; sys.stdout.buffer.write(open(sys.argv[1], 'rb').read().decode('cp437')"
+        ".encode('utf-8'))\" '" + scratch.path + "/deck.cp437'");
+    ASSERT_EQ(converted.status, 0) << converted.out;
+    const std::string utf8 = converted.out;
+    ASSERT_EQ(utf8.size(), cp437.size() + 2);
+
+    const Workspace w;
+    const std::string note = "DATA FILE is UTF-8 TEXT: READ in CODE PAGE 437, ONE COLUMN per CHARACTER";
+    const Evaluation asCodePage = w.evaluate("corundum_cp437.dat", cp437);
+    ASSERT_EQ(asCodePage.status, 0) << asCodePage.console;
+    EXPECT_EQ(asCodePage.console.find(note), std::string::npos) << "a file that is no UTF-8 is read byte for byte";
+    EXPECT_EQ(occurrences(asCodePage.report, " ** ERROR  >==>"), 0);
+    for (const std::string& text : {utf8, "\xEF\xBB\xBF" + utf8}) {
+        const Evaluation asText = w.evaluate("corundum_utf8.dat", text);
+        ASSERT_EQ(asText.status, 0) << asText.console;
+        EXPECT_NE(asText.console.find(note), std::string::npos) << asText.console;
+        EXPECT_EQ(asText.report, asCodePage.report);
+        EXPECT_EQ(asText.deck, asCodePage.deck);
+    }
+
+    // A character that code page 437 lacks (an en dash for the alpha) is an error naming its card
+    // and column; it is read as "?", and the columns after it keep their places.
+    std::string dashed = utf8;
+    const std::size_t alpha = dashed.find("K\xCE\xB1" "1");
+    ASSERT_NE(alpha, std::string::npos);
+    dashed.replace(alpha + 1, 2, "\xE2\x80\x93");
+    const Evaluation withDash = w.evaluate("corundum_dash.dat", dashed);
+    ASSERT_EQ(withDash.status, 0) << withDash.console;
+    const std::vector<std::string> expected = {
+        " ** ERROR  >==>",
+        "  CHARACTER U+2013 NOT in CODE PAGE 437 on CARD   9 COL 48 (LINE  10), READ as \"?\"",
+        " " + comment.substr(0, 47) + "?" + comment.substr(48, 31),
+    };
+    EXPECT_NE(std::search(withDash.report.begin(), withDash.report.end(), expected.begin(), expected.end()),
+              withDash.report.end());
+    EXPECT_EQ(occurrences(withDash.report, " ** ERROR  >==>"), 1);
+    std::string commentRead = cardsOf(asCodePage.deck, 'B').at(0);
+    card::put(commentRead, 48, '?');
+    EXPECT_EQ(cardsOf(withDash.deck, 'B').at(0), commentRead);
+    EXPECT_EQ(cardsOf(withDash.deck, '6'), cardsOf(asCodePage.deck, '6'));
+}
+
 }  // namespace
 }  // namespace telworn
