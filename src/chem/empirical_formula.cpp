@@ -285,7 +285,7 @@ void Empir(Run& run) {
         entries.count[kEmpiricalEntries] = 0;
     };
     for (int i = 1; i <= kEmpiricalEntries; ++i) {
-        // Each drop moves one entry up; the places from i on hold no more than that many.
+        // Each drop moves the places after i up by one: no more drops than places from i on.
         for (int moved = i; moved <= kEmpiricalEntries && entries.count[i] < kDroppedCount; ++moved) drop(i);
         for (int k = i + 1; k <= kEmpiricalEntries; ++k) {
             if (entries.symbol[k] != entries.symbol[i]) continue;
