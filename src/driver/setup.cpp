@@ -16,12 +16,13 @@ constexpr const char* kBegin = "** begin ";
 
 // A file name of the file-name list, without its trailing blanks. A list names its files in
 // the first 64 columns, and a stored list may carry a note after them (a name padded with blanks
-// to 64 columns, then a comment): a name that a blank ends within those columns is taken from
-// them. Only a name that runs on past column 64 without a blank (the absolute paths of an
-// installed list under a deep prefix) is taken whole, since a cut name would open another file.
+// to column 64, then a comment): a name that a blank in column 64, or in column 65 right after
+// it, ends is taken from the 64 columns. Only a name that runs on past column 64 without a blank
+// there (the absolute paths of an installed list under a deep prefix, blanks inside them or
+// not) is taken whole, since a cut name would open another file.
 std::string fileName(std::string_view line) {
     constexpr std::size_t kNameColumns = 64;
-    const bool runsOn = line.size() > kNameColumns && line.substr(0, kNameColumns + 1).find(' ') == std::string_view::npos;
+    const bool runsOn = line.size() > kNameColumns && line[kNameColumns - 1] != ' ' && line[kNameColumns] != ' ';
     std::string name(runsOn ? line : line.substr(0, kNameColumns));
     name.resize(static_cast<std::size_t>(lastNonBlank(name)));
     return name;

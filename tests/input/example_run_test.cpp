@@ -32,7 +32,7 @@ TEST(ExampleRun, CorundumFromTheExamplesDirectory) {
 TEST(ExampleRun, FileNameListWithNotesAndLongNames) {
     // A stored list: a name padded with blanks to column 64 and a note after it; a name of
     // exactly 64 columns and a note after a blank; a name running on past column 64 without a
-    // blank (taken whole). Corundum is evaluated from it as from the shipped list.
+    // blank there (taken whole). Corundum is evaluated from it as from the shipped list.
     namespace fs = std::filesystem;
     TempDir clone;
     const fs::path source(TELWORN_SOURCE_DIR);
@@ -44,14 +44,16 @@ TEST(ExampleRun, FileNameListWithNotesAndLongNames) {
     ASSERT_EQ(shipped.status, 0) << shipped.out;
     const std::string expected = clone.read("examples/TELWORN.OUT");
 
-    // ../data/ + a folder whose name makes the path of refcodes.dat 64 columns, or 70.
-    auto folderFor = [&](std::size_t columns) {
-        const std::string name(columns - std::string("../data/").size() - std::string("/refcodes.dat").size(), 'd');
+    // ../data/ + a folder whose name makes the path of refcodes.dat 64 columns, or 70 (with a
+    // blank in it: taken whole all the same).
+    auto folderFor = [&](std::size_t columns, const std::string& start) {
+        std::string name = start;
+        name.resize(columns - std::string("../data/").size() - std::string("/refcodes.dat").size(), 'd');
         fs::create_directories(fs::path(clone.path) / "data" / name);
         return "../data/" + name;
     };
-    const std::string exact = folderFor(64) + "/refcodes.dat";
-    const std::string longer = folderFor(70) + "/extinction.dat";
+    const std::string exact = folderFor(64, "") + "/refcodes.dat";
+    const std::string longer = folderFor(70, "data of ") + "/extinction.dat";
     ASSERT_EQ(exact.size(), 64u);
     ASSERT_GT(longer.size(), 64u);
     fs::copy_file(source / "data/refcodes.dat", fs::path(examples) / exact);
