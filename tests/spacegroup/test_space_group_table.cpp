@@ -46,6 +46,13 @@ std::string systemOfAlternateRow(int row) {
     return "?";
 }
 
+// Main row r as the oracle reads the table: "main|row|symbol|number|system".
+std::string mainRowLine(int r) {
+    const SpaceGroupRow& row = spaceGroupTable.main[static_cast<std::size_t>(r - 1)];
+    return "main|" + std::to_string(r) + "|" + std::string(row.symbol) + "|" + std::string(row.number) + "|" +
+           systemOfMainRow(r) + "\n";
+}
+
 TEST(SpaceGroupTable, EveryRowNamesItsGroupAndSettingInAnIndependentTable) {
     // gemmi reads each symbol (compact notation expanded, monoclinic with its unique axis) and
     // must give the row's number; settings of one group must be distinct, the unlettered and "A"
@@ -63,8 +70,7 @@ TEST(SpaceGroupTable, EveryRowNamesItsGroupAndSettingInAnIndependentTable) {
         const std::string system = systemOfMainRow(r);
         ASSERT_NE(system, "?") << "row " << r << " is in no segment";
         ++covered;
-        rows += "main|" + std::to_string(r) + "|" + std::string(row.symbol) + "|" + std::string(row.number) + "|" +
-                system + "\n";
+        rows += mainRowLine(r);
     }
     EXPECT_EQ(covered, kMainRowCount);
     // The alternate rows with the segment they stand in; the second trigonal segment apart.
@@ -214,6 +220,46 @@ TEST(SPGnum, NamesAnInputSymbolTheTableLacksWithTheSpellingItHas) {
         expected.back().resize(69, ' ');
         expected.back() += "SPGnum";
         EXPECT_EQ(r, expected);
+    }
+}
+
+TEST(SPGnum, EverySpellingOfTheLibraryIsNamedWithItsRow) {
+    // gemmi's spellings of each row's group in the row's setting (spaced out, the full
+    // monoclinic symbol, a setting suffix, the cubic -3) that fit the eight columns of a card:
+    // the warning names the row.
+    testing::TempDir dir;
+    std::string rows;
+    for (int r = 1; r <= kMainRowCount; ++r) rows += mainRowLine(r);
+    dir.write("rows.txt", rows);
+    const auto result = testing::runCommand("/usr/bin/python3 " TELWORN_SOURCE_DIR
+                                            "/tests/spacegroup/space_group_oracle.py spellings " +
+                                            dir.path + "/rows.txt 2>&1");
+    ASSERT_EQ(result.status, 0) << result.out;
+    const std::vector<std::string> lines = testing::splitRecords(result.out);
+    EXPECT_GT(lines.size(), 400u);
+    for (const std::string& line : lines) {
+        // symbol|number|system|spelling
+        std::vector<std::string> f;
+        for (std::size_t at = 0;;) {
+            const std::size_t bar = line.find('|', at);
+            f.push_back(line.substr(at, bar == std::string::npos ? bar : bar - at));
+            if (bar == std::string::npos) break;
+            at = bar + 1;
+        }
+        ASSERT_EQ(f.size(), 4u) << line;
+        TestRun t;
+        t.ds.crystalSystem = f[2][0];
+        t.ds.cell.IFA = t.ds.cell.IFB = t.ds.cell.IFC = 1;
+        (f[2] == "Mc" ? t.ds.cell.IFC : t.ds.cell.IFB) = 0;
+        t.ds.spaceGroupSymbol = pad8(f[3]);
+        SPGnum(t.run, 1);
+        EXPECT_EQ(t.ds.spaceGroup.spaceGroupNumber, "  0 ") << line;
+        std::string number = f[1];
+        number.erase(number.find_last_not_of(' ') + 1);
+        number.erase(0, number.find_first_not_of(' '));
+        const std::vector<std::string>& report = t.report();
+        ASSERT_EQ(report.size(), 4u) << line << ": the warning names no row";
+        EXPECT_NE(report[3].find("\"" + f[0] + "\" (" + number + ")"), std::string::npos) << line << "\n" << report[3];
     }
 }
 
