@@ -278,17 +278,17 @@ void conventionalCellOf(LatticeSymmetry& sym, const Metric& g) {
 }
 
 // Setting rules: the conventional axes in the conventions of the QX setting. True when the
-// matrix was changed. `recordedD` and `edgesBC` give the cosine of alpha of the recorded cell.
-bool applySettingRule(LatticeSymmetry& sym, double recordedD, double edgesBC) {
+// matrix was changed. `recordedD` is D of the recorded cell, `volume` its volume.
+bool applySettingRule(LatticeSymmetry& sym, double recordedD, double volume) {
     const int n = sym.latticeCharacter;
     Matrix3& m = sym.conventionalMatrix;
     const float a = sym.conventionalCell[0], b = sym.conventionalCell[1], c = sym.conventionalCell[2];
     if (n == 31 || n == 44) {
-        // D is positive as the reduction types the cell: its cosine above the reduction's zero.
-        // The QX setting of an anorthic cell is its reduced cell turned by that type, and an
-        // absolute bound on D (1.0E-4 square angstroms) chose the other axes for a right angle
-        // that the reduction counted as zero (89.9995 degrees between edges of 6 and 7 A).
-        const bool positive = recordedD / edgesBC > kCosineZeroTol;
+        // D is positive as the reduction types the cell: beyond the reduction's zero. The QX
+        // setting of an anorthic cell is its reduced cell turned by that type, and an absolute
+        // bound on D (1.0E-4 square angstroms) chose the other axes for a right angle that the
+        // reduction counted as zero.
+        const bool positive = recordedD > 0.0 && !crossTermIsZero(recordedD, niggliTolerance(volume));
         m = positive ? withRows(m, -1, -1, 1, 2, 3, 1) : withRows(m, 1, 1, 1, 2, 3, 1);
         return true;
     }
@@ -451,7 +451,7 @@ void SYM(Run& run) {
     // 5-6. The conventional cell, and once more (at most) after a setting rule turned its axes.
     const Metric g(rec);
     conventionalCellOf(sym, g);
-    if (applySettingRule(sym, recordedD, static_cast<double>(rec.b) * rec.c)) conventionalCellOf(sym, g);
+    if (applySettingRule(sym, recordedD, rec.volume)) conventionalCellOf(sym, g);
 
     if (sym.reducedLattice != sym.qxLattice) {
         // 7. The metric implies another lattice than the data set declares.

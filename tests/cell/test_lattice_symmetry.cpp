@@ -201,21 +201,21 @@ TEST(SYM, MixedSignsAreReportedAndTheCheckGoesOn) {
 }
 
 TEST(SYM, TriclinicCellWithAPunchedRightAngle) {
-    // alpha = 89.9995: its cosine, 8.7E-6, counts as a right angle in the reduction, which gives
-    // the QX cell the axes (b, c, a). The anorthic setting rule counts it the same way, so the
-    // conventional cell is the QX cell, however long the edges. A bound of 1.0E-4 square
-    // angstroms on D took D = 3.7E-4 of the short cell for an acute angle: the other axes, and
-    // "SYM REDUCED FORM does not lead to QX CELL".
-    // With the long edges D = 0.091 is recorded beside E, F < 0: mixed signs, "REDUCED FORM may
-    // not be CORRECT" from SYMtst, while the right angle of the working cell keeps the type II.
+    // alpha = 89.9995: twice its term (7.3E-4 square angstroms between edges of 6 and 7 A, 0.18
+    // between edges of 101 and 102 A) is beyond the reduction's tolerance (1.0E-4 times the cube
+    // root of the volume: 5.9E-4 and 0.010), so the reduction types both cells as acute. The
+    // anorthic setting rule counts the term the same way, so the conventional cell is the QX
+    // cell, however long the edges. The short cell records D = 3.7E-4 inside the sign tolerance
+    // of the character tests beside E, F > 0.004: mixed signs, "REDUCED FORM may not be
+    // CORRECT"; the long one records D = 0.091, all three acute.
     struct Case {
         PunchedCell cell;
         int32_t warnings;  // besides the long-edge warning of the cell check
         bool mixedSigns;
     };
     const Case cases[] = {
-        {{"5.000", "6.000", "7.000", "89.9995", "95.00", "96.00"}, 0, false},
-        {{"100.000", "101.000", "102.000", "89.9995", "95.00", "96.00"}, 1, true},
+        {{"5.000", "6.000", "7.000", "89.9995", "95.00", "96.00"}, 1, true},
+        {{"100.000", "101.000", "102.000", "89.9995", "95.00", "96.00"}, 0, false},
     };
     for (const Case& c : cases) {
         TestRun t;
