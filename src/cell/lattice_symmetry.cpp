@@ -445,6 +445,25 @@ void SYM(Run& run) {
     sym.latticeCharacter = 0;
     SYMlat(run, sym, working, recorded, terms, axisSigns);
 
+    // Recorded terms all beyond the sign tolerance (0.004) have a sign type of their own. When
+    // the cell with its right angles mended shows no lattice above the anorthic one, the cell is
+    // typed from the recorded terms and angles: the mend gave the all-obtuse character 44 to
+    // 5, 6, 7, 89.96, 80, 85 (D, E, F = 0.029, 6.08, 2.61, all acute), and a monoclinic C cell
+    // near a pseudo-orthorhombic relation (5.8816 16.0204 23.1208, beta 90.122) lost its
+    // character 29 when one reduced angle (89.958) fell inside the 0.05 degree window and the
+    // other (89.878) outside it, its term 0.29 square angstroms beyond "E small". The mend keeps
+    // the cells it finds a lattice for (all angles 89.98 degrees: "OP").
+    const float signTol = static_cast<float>(kRelTol);
+    const bool recordedBeyond =
+        std::fabs(rec.D) > signTol && std::fabs(rec.E) > signTol && std::fabs(rec.F) > signTol;
+    const bool sameSigns = (rec.D > 0.0f) == (rec.E > 0.0f) && (rec.D > 0.0f) == (rec.F > 0.0f);
+    if (recordedBeyond && sameSigns && (sym.latticeCharacter == 31 || sym.latticeCharacter == 44)) {
+        float asRecorded[6] = {rec.a, rec.b, rec.c, rec.alpha, rec.beta, rec.gamma};
+        const int unchanged[3] = {1, 1, 1};
+        sym.latticeCharacter = 0;
+        SYMlat(run, sym, asRecorded, recorded, recorded, unchanged);
+    }
+
     // 4. D from the recorded angles, for the anorthic setting rule.
     const double recordedD = static_cast<double>(rec.b) * rec.c * cosDeg(rec.alpha);
 
