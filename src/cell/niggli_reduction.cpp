@@ -139,7 +139,38 @@ bool typeTwoNeedsRepair(const ReducedForm& f) {
     return f.A + f.B < 2.0 * (std::fabs(f.D) + std::fabs(f.E) + std::fabs(f.F));
 }
 
+// The same form up to the rounding of a few exact steps.
+bool sameForm(const ReducedForm& x, const ReducedForm& y) {
+    const double scale = 1.0e-12 * (std::fabs(x.A) + std::fabs(x.B) + std::fabs(x.C));
+    return x.type == y.type && std::fabs(x.A - y.A) <= scale && std::fabs(x.B - y.B) <= scale &&
+           std::fabs(x.C - y.C) <= scale && std::fabs(x.D - y.D) <= scale && std::fabs(x.E - y.E) <= scale &&
+           std::fabs(x.F - y.F) <= scale;
+}
+
 }  // namespace
+
+// Tries the exchanges of edges equal within the tolerance (a with b, b with c) on the current form
+// and keeps the first that leaves every condition met; true then. Otherwise the form and matrix
+// are as they were.
+bool exchangeEqualEdges(Run& run) {
+    CellState& cs = run.ds.cell;
+    const double eps = cs.reductionControl.niggliTolerance;
+    const ReducedForm saved = cs.reducedForm;
+    const Matrix3 savedMatrix = cs.transformMatrix;
+    const ReductionControl savedControl = cs.reductionControl;
+    for (int32_t k : {1, 2}) {
+        const ReducedForm& f = cs.reducedForm;
+        if (std::fabs(k == 1 ? f.A - f.B : f.B - f.C) > eps) continue;
+        NIGtrn(run, k);
+        NORM(run);
+        if (cs.reducedForm.type != 0) NIGGLI(run);
+        if (cs.reducedForm.type != 0 && cs.reductionControl.done == 1) return true;
+        cs.reducedForm = saved;
+        cs.transformMatrix = savedMatrix;
+        cs.reductionControl = savedControl;
+    }
+    return false;
+}
 
 void REDUCE(Run& run) {
     CellState& cs = run.ds.cell;
@@ -202,6 +233,7 @@ void REDUCE(Run& run) {
     NIGGLI(run);
 
     // 7. The special conditions, repaired one transformation at a time.
+    ReducedForm twoBack{}, oneBack{};
     for (int applied = 0;;) {
         NORM(run);
         NIGGLI(run);
@@ -211,6 +243,13 @@ void REDUCE(Run& run) {
             run.error(41, "REDUCE");
             return;
         }
+        // Two cells that the tolerance both refuses can take each other's place for ever: a
+        // hexagonal-like cell with 2|F| = A and E just beyond the tolerance becomes, by b' = -a - b,
+        // one whose D falls within it, counted as zero, typed back. Edges equal within the
+        // tolerance may be exchanged; a cell of the pair that is reduced so is taken.
+        if (applied >= 2 && sameForm(f, twoBack) && exchangeEqualEdges(run)) return;
+        twoBack = oneBack;
+        oneBack = f;
         NIGtrn(run, k);
         if (++applied == kMaxSpecialTransformations) {
             run.error(41, "REDUCE");

@@ -494,8 +494,9 @@ def check(case, result):
     for line in result.get("report", []):
         if any(text in line for text in FAILURE_TEXTS):
             case.failed_reduction = True
-            # Known: a few near-special cells alternate between two cells that the tolerance
-            # both refuses, and end after 20 transformations with error 41; listed below.
+            # Known: a near-special cell may cycle among cells that the tolerance all refuses
+            # and end after 20 transformations with error 41 (cctbx's Krivy-Gruber reduction at
+            # the same tolerance exceeds its iteration limit on them too); listed below.
             if not case.near_special:
                 faults.append("the reduction failed: " + line.strip())
     completed = numbers(result["completed"][0][2:])

@@ -86,7 +86,9 @@ TEST(REDUCE, NearSpecialCellsMeetEveryConditionWithinOneTolerance) {
     // taken as unchanged by the transformations drifted: b > c, a > b > c, 2|E| > A. The reduced
     // cells of cctbx and gemmi (both the same); the second is as near the body-centred cubic
     // lattice as the tolerance, where another cell meets every condition too (cctbx's predicate
-    // at the tolerance holds for both).
+    // at the tolerance holds for both). The fourth, nearly hexagonal, alternated with b' = -a - b
+    // between two cells that the tolerance both refuses (error 41); its a and b, equal, are
+    // exchanged (a Niggli cell by cctbx's predicate at the tolerance).
     struct Case {
         testing::PunchedCell cell;
         float reduced[6];
@@ -98,6 +100,8 @@ TEST(REDUCE, NearSpecialCellsMeetEveryConditionWithinOneTolerance) {
          {6.06669f, 6.06674f, 6.06784f, 109.45670f, 109.45859f, 109.46719f}},
         {{"5.39175", "25.33854", "8.63855", "87.8072", "77.4177", "108.6122"},
          {5.39175f, 8.63855f, 24.16414f, 95.09049f, 96.40424f, 102.58230f}},
+        {{"6.13789", "6.13789", "10.48943", "90.0003", "89.9995", "119.9994"},
+         {6.13789f, 6.13789f, 10.48943f, 90.00050f, 89.99970f, 119.99940f}},
     };
     for (const Case& c : cases) {
         TestRun t;
