@@ -147,8 +147,6 @@ bool sameForm(const ReducedForm& x, const ReducedForm& y) {
            std::fabs(x.F - y.F) <= scale;
 }
 
-}  // namespace
-
 // Tries the exchanges of edges equal within the tolerance (a with b, b with c) on the current form
 // and keeps the first that leaves every condition met; true then. Otherwise the form and matrix
 // are as they were.
@@ -171,6 +169,8 @@ bool exchangeEqualEdges(Run& run) {
     }
     return false;
 }
+
+}  // namespace
 
 void REDUCE(Run& run) {
     CellState& cs = run.ds.cell;
@@ -339,7 +339,8 @@ void NIGGLI(Run& run) {
     rc.done = 0;
 
     if (rc.mainConditionsTested != 1 || f.type == 0) {
-        bool hold = std::isfinite(A + B + C + d + e + ff + eps) && !gt(A, B) && !gt(B, C) && !gt(ad, B) && !gt(ae, A) && !gt(af, A);
+        bool hold = std::isfinite(A + B + C + d + e + ff + eps) && !gt(A, B) && !gt(B, C) && !gt(ad, B) &&
+                    !gt(ae, A) && !gt(af, A);
         if (f.type != 1) hold = hold && !gt(0.0, A + B + d + e + ff);
         rc.mainConditionsTested = 1;
         rc.cosineTolerance = kCosineZeroTol;

@@ -17,8 +17,6 @@ void NORM(Run& run);
 void NIGGLI(Run& run);
 // Special transformation k = 1..9 of the reduced form.
 void NIGtrn(Run& run, int32_t k);
-// Breaks a cycle of two cells that the tolerance both refuses by exchanging edges equal within it.
-bool exchangeEqualEdges(Run& run);
 
 // Cosine tolerance of NORM once the main conditions have been tested (kept for the record; the
 // terms are then typed by the Niggli tolerance, crossTermIsZero).
