@@ -108,7 +108,8 @@ TEST(REDUCE, NearSpecialCellsMeetEveryConditionWithinOneTolerance) {
         reduce(t, 'A', c.cell);
         const ReducedCellRecord& r = t.ds.cell.reducedCellRecord;
         const float got[6] = {r.a, r.b, r.c, r.alpha, r.beta, r.gamma};
-        for (int i = 0; i < 6; ++i) EXPECT_NEAR(got[i], c.reduced[i], i < 3 ? 2e-5f * c.reduced[i] : 2e-4f) << c.cell.a << " " << i;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_NEAR(got[i], c.reduced[i], i < 3 ? 2e-5f * c.reduced[i] : 2e-4f) << c.cell.a << " " << i;
         EXPECT_LE(r.a, r.b) << c.cell.a;
         EXPECT_LE(r.b, r.c) << c.cell.a;
         EXPECT_TRUE(t.report().empty()) << c.cell.a << t.reportText();
