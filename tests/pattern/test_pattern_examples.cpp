@@ -228,6 +228,7 @@ void checkFinalList(const std::vector<std::string>& report) {
             EXPECT_FALSE(beside[n]) << "listed alone after it was listed beside an observed line";
             alone[n] = true;
         } else {
+            EXPECT_FALSE(alone[n]) << "listed beside an observed line after it was listed alone";
             beside[n] = true;
         }
     }
@@ -375,6 +376,78 @@ TEST(PatternExamples, AnAbsentPunchedTripleLeavesTheMergeInStep) {
             EXPECT_EQ(tstHKL(eq.run, eq.ds.spaceGroup.ITYP, {f.h, f.k, f.l}, {p.h, p.k, p.l}), 0)
                 << "(" << f.h << " " << f.k << " " << f.l << ") for (" << p.h << " " << p.k << " " << p.l << ")";
         }
+        checkFinalList(ev.report);
+    }
+}
+
+// The data file with its observed lines replaced by `fields` (23 columns each, three to a card),
+// the cards numbered in columns 70-71 and ending as the first line card ends.
+std::vector<std::string> withLines(const std::vector<std::string>& input, const std::vector<std::string>& fields) {
+    std::vector<std::string> out{input.front()};
+    std::string tail;
+    for (std::size_t i = 1; i < input.size(); ++i) {
+        const std::string img = card::image(input[i]);
+        if (card::at(img, 80) == 'I') {
+            if (tail.empty()) tail = card::field(img, 72, 9);
+            continue;
+        }
+        if (card::at(img, 80) == 'K') {
+            for (std::size_t n = 0; n < fields.size(); n += 3) {
+                std::string c = card::blank();
+                for (std::size_t f = 0; f < 3 && n + f < fields.size(); ++f)
+                    card::put(c, static_cast<int>(23 * f + 1), 23, fields[n + f]);
+                const std::string seq = std::to_string(n / 3 + 1);
+                card::put(c, 72 - static_cast<int>(seq.size()), static_cast<int>(seq.size()), seq);
+                card::put(c, 72, 9, tail);
+                out.push_back(c);
+            }
+        }
+        out.push_back(input[i]);
+    }
+    return out;
+}
+
+// The 23-column line fields of a deck, in order.
+std::vector<std::string> lineFieldTexts(const std::vector<std::string>& deck) {
+    std::vector<std::string> fields;
+    for (std::size_t i = 1; i < deck.size(); ++i) {
+        const std::string img = card::image(deck[i]);
+        if (card::at(img, 80) != 'I') continue;
+        for (int f = 0; f < 3; ++f) {
+            const std::string text(card::field(img, 23 * f + 1, 23));
+            if (text.find_first_not_of(' ') != std::string::npos) fields.push_back(text);
+        }
+    }
+    return fields;
+}
+
+TEST(PatternExamples, ALineBeforeTheLineThatIndexesItsCalculatedLineLeavesItListedOnce) {
+    // A line listed without the program's indices whose compared d is below that of its nearest
+    // calculated line, followed by a line that shares that calculated line and is indexed by it:
+    // the calculated line is listed beside the second line and not on a row of its own before.
+    struct Case {
+        const char* deck;
+        const char* before;  // the field put in front of the line at `at`
+        const char* at;      // the first columns of that line's field
+        const char* replace; // its new field, or nullptr to keep it
+    };
+    const Case cases[] = {
+        // Reported on halite: (2,1,0), absent in Fm3m, at the position of (1,1,1).
+        {"halite.dat", " 3.2570  9   2  1  0   ", " 3.2564", " 3.2564 20   1  1  1   "},
+        // Forsterite: (1,2,0) punched on the (1,1,1) line, 0.14 degree 2-theta off, kept (" R").
+        {"forsterite.dat", " 3.4957  5   1  2  0   ", " 3.4957", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deck);
+        const std::vector<std::string> original = exampleRecords(c.deck);
+        std::vector<std::string> fields = lineFieldTexts(original);
+        auto at = std::find_if(fields.begin(), fields.end(), [&](const std::string& f) { return f.rfind(c.at, 0) == 0; });
+        ASSERT_NE(at, fields.end());
+        if (c.replace) *at = c.replace;
+        fields.insert(at, c.before);
+        const Evaluation ev = evaluate(c.deck, withLines(original, fields), false);
+        ASSERT_EQ(ev.status, 0);
+        ASSERT_EQ(lineFields(ev.deck).size(), fields.size());
         checkFinalList(ev.report);
     }
 }
