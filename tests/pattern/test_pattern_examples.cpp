@@ -452,6 +452,22 @@ TEST(PatternExamples, ALineBeforeTheLineThatIndexesItsCalculatedLineLeavesItList
     }
 }
 
+TEST(PatternExamples, AnImpurityLineIsListedUnderTheFullDeviationHeader) {
+    // Halite with the strongest calcite line (1,0,4), 3.0355, between (1,1,1) and (2,0,0): it
+    // stays unindexed and is listed, under a header that names both 2-theta columns.
+    const std::vector<std::string> original = exampleRecords("halite.dat");
+    std::vector<std::string> fields = lineFieldTexts(original);
+    fields.insert(fields.begin() + 1, " 3.0355  5   0  0  0   ");
+    const Evaluation ev = evaluate("halite.dat", withLines(original, fields), false);
+    ASSERT_EQ(ev.status, 0);
+    const auto header = std::find(ev.report.begin(), ev.report.end(),
+                                  "       d CALC    d OBS INT     H   K   L    2-ThOBS 2-ThCLC    DIFF   WT");
+    ASSERT_NE(header, ev.report.end());
+    ASSERT_NE(header + 1, ev.report.end());
+    // The unindexed line's 2-theta ends in the column where "2-ThOBS" ends.
+    EXPECT_EQ(header[1], "                3.0355   5              U    29.401                  1.00");
+}
+
 // One entry of the final line list: the observed d (0 for a calculated line only), the author's
 // and the program's indices.
 struct FinalEntry {
