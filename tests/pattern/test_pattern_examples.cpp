@@ -468,6 +468,27 @@ TEST(PatternExamples, AnImpurityLineIsListedUnderTheFullDeviationHeader) {
     EXPECT_EQ(header[1], "                3.0355   5              U    29.401                  1.00");
 }
 
+TEST(PatternExamples, APunchedTripleBeyondTheLimitingSphereIsDiscardedAndKeepsCodeX) {
+    // Halite's (4,2,0) punched doubled as (8,4,0), whose d (0.63) is below half the wavelength:
+    // not indexable ("X"), discarded as a bad triple, indexed afresh by its nearest calculated
+    // line, and listed with the code it was given.
+    std::vector<std::string> input = exampleRecords("halite.dat");
+    std::vector<std::string> fields = lineFieldTexts(input);
+    auto at = std::find_if(fields.begin(), fields.end(), [](const std::string& f) { return f.rfind(" 1.2612", 0) == 0; });
+    ASSERT_NE(at, fields.end());
+    card::put(*at, 12, 9, "  8  4  0");
+    const Evaluation ev = evaluate("halite.dat", withLines(input, fields), false);
+    ASSERT_EQ(ev.status, 0);
+    EXPECT_NE(std::find_if(ev.report.begin(), ev.report.end(),
+                           [](const std::string& r) { return r.rfind(" ** BAD HKL =   8   4   0", 0) == 0; }),
+              ev.report.end());
+    const auto row = std::find_if(ev.report.begin(), ev.report.end(), [](const std::string& r) {
+        return r.size() > 20 && r.substr(12, 8) == "  1.2612";
+    });
+    ASSERT_NE(row, ev.report.end());
+    EXPECT_EQ(row->substr(0, 60), "   8  1.2612  1.2612  18    4   2   0C   4   2   0 X  75.290");
+}
+
 // One entry of the final line list: the observed d (0 for a calculated line only), the author's
 // and the program's indices.
 struct FinalEntry {
