@@ -559,6 +559,25 @@ TEST(PatternExamples, RhombohedralAxesKeepTheirOwnConditions) {
     EXPECT_EQ(observed, 35);
     EXPECT_NE(std::find(calcite.report.begin(), calcite.report.end(), "          NUMBER   INDEXED =    35"),
               calcite.report.end());
+
+    // The file's record for R-3c on rhombohedral axes punched on card H gives the same pattern.
+    std::vector<std::string> withCardH = input;
+    std::string cardH = card::blank();
+    card::put(cardH, 21, 27, "000000020200000000002222002");
+    card::put(cardH, 72, 9, "S000207RH");
+    withCardH.insert(std::find_if(withCardH.begin() + 1, withCardH.end(),
+                                  [](const std::string& r) { return card::at(card::image(r), 80) == 'I'; }),
+                     cardH);
+    const Evaluation punched = evaluate("calcite.dat", withCardH, false);
+    ASSERT_EQ(punched.status, 0);
+    auto calculated = [](const std::vector<std::string>& report) {
+        std::vector<std::pair<double, Triple>> lines;
+        for (const FinalEntry& e : finalList(report))
+            if (e.dCalc != 0) lines.emplace_back(e.dCalc, e.program);
+        return lines;
+    };
+    EXPECT_EQ(calculated(punched.report), calculated(calcite.report));
+    EXPECT_GT(calculated(calcite.report).size(), 35u);
 }
 
 }  // namespace
