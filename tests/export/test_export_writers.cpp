@@ -90,21 +90,44 @@ TEST(CifWriter, NumbersWithUncertainties) {
     EXPECT_EQ(cifNumber(std::numeric_limits<float>::quiet_NaN()), "?");
 }
 
-TEST(CifWriter, SpaceGroupNamesOfPunchedSymbols) {
+// The punched symbol in the setting of the entry: the rhombohedral axes, the origin at the
+// centre of symmetry, the monoclinic unique axis; the operations as gemmi's table has them.
+TEST(CifWriter, SpaceGroupSettingsOfPunchedSymbols) {
     struct Case {
         const char* punched;
-        const char* hm;
+        char uniqueAxis;
+        bool rhombohedralAxes;
+        const char *hm, *hall;
         int32_t number;
+        std::size_t operations;
     };
     const Case cases[] = {
-        {"R-3c    ", "R -3 c", 167}, {"Fm3m", "F m -3 m", 225}, {"Fd3m", "F d -3 m", 227},
-        {"Pa3", "P a -3", 205},    {"P21/n", "P 1 21/n 1", 14}, {"Pbnm", "P b n m", 62},
-        {"C-1", "C -1", 2},        {"I41/amd", "I 41/a m d", 141}, {"Q99", "", 0}, {"        ", "", 0},
+        {"R-3c    ", 'b', false, "R -3 c :H", "-R 3 2\"c", 167, 36},
+        {"R-3c", 'b', true, "R -3 c :R", "-P 3* 2n", 167, 12},
+        {"Fm3m", 'b', false, "F m -3 m", "-F 4 2 3", 225, 192},
+        {"Fd3m", 'b', false, "F d -3 m :2", "-F 4vw 2vw 3", 227, 192},
+        {"I41/amd", 'b', false, "I 41/a m d :2", "-I 4bd 2", 141, 32},
+        {"Pa3", 'b', false, "P a -3", "-P 2ac 2ab 3", 205, 24},
+        {"P21/n", 'b', false, "P 1 21/n 1", "-P 2yn", 14, 4},
+        {"P21/b", 'c', false, "P 1 1 21/b", "-P 2bc", 14, 4},
+        {"P21/c", 'c', false, "", "", 0, 0},  // c unique and a c glide: no group
+        {"C2/c", 'b', false, "C 1 2/c 1", "-C 2yc", 15, 8},
+        {"Pbnm", 'b', false, "P b n m", "-P 2c 2ab", 62, 8},
+        {"C-1", 'b', false, "C -1", "-C 1", 2, 4},
+        {"I-1", 'b', false, "I -1", "-I 1", 2, 4},
+        {"P3221", 'b', false, "P 32 2 1", "P 32 2\"", 154, 6},
+        {"Q99", 'b', false, "", "", 0, 0},
+        {"        ", 'b', false, "", "", 0, 0},
     };
     for (const Case& c : cases) {
-        const SpaceGroupName n = spaceGroupName(c.punched);
-        EXPECT_EQ(n.hm, c.hm) << c.punched;
-        EXPECT_EQ(n.number, c.number) << c.punched;
+        const SpaceGroupSetting sg = spaceGroupSetting(c.punched, c.uniqueAxis, c.rhombohedralAxes);
+        EXPECT_EQ(sg.hm, c.hm) << c.punched;
+        EXPECT_EQ(sg.hall, c.hall) << c.punched;
+        EXPECT_EQ(sg.number, c.number) << c.punched;
+        ASSERT_EQ(sg.operations.size(), c.operations) << c.punched;
+        if (!sg.operations.empty()) {
+            EXPECT_EQ(sg.operations[0], "x,y,z") << c.punched;
+        }
     }
 }
 
