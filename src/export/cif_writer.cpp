@@ -122,10 +122,10 @@ std::string fixed(double value, int decimals) {
     return text;
 }
 
-// A d-spacing with the decimals the data-bank deck's 7 columns give it (5 below 10 A).
+// A d-spacing with the decimals the data-bank deck's 7 columns give it (".964082", "3.48000").
 std::string dSpacingText(float d) {
     if (!std::isfinite(d) || !(d > 0)) return "?";
-    const int decimals = d < 10 ? 5 : d < 100 ? 4 : d < 1000 ? 3 : 0;
+    const int decimals = d < 1 ? 6 : d < 10 ? 5 : d < 100 ? 4 : d < 1000 ? 3 : 0;
     return fixed(d, decimals);
 }
 
@@ -353,7 +353,7 @@ void writeCif(const Entry& e, std::ostream& out) {
         dictionaries.add_row({"cif_core.dic", "2.4.5"});
         dictionaries.add_row({"cif_pd.dic", "1.0.1"});
         b.set_pair("_pd_block_id", cif::quote(blockId(e, phaseName)));
-        if (pattern) b.set_pair("_pd_block_diffractogram_id", cif::quote(blockId(e, patternName)));
+        if (pattern) b.init_loop("_pd_block_", {"diffractogram_id"}).add_row({cif::quote(blockId(e, patternName))});
         setCitation(b, e);
         if (!e.systematicName.empty()) b.set_pair("_chemical_name_systematic", quoted(e.systematicName));
         if (!e.mineralName.empty()) b.set_pair("_chemical_name_mineral", quoted(e.mineralName));
