@@ -191,13 +191,45 @@ TEST(Exports, DamagedValuesStayWellFormed) {
         "/schema/telworn-summary.schema.json' '" + dir.path + "/summary.json' 2>&1");
     EXPECT_EQ(valid.status, 0) << valid.out << json.str();
 
+    // The phase block and the pattern block; the tab a blank, code page 437's theta in CIF's
+    // notation.
     gemmi::cif::Document doc = gemmi::cif::read_string(cif.str());
-    ASSERT_EQ(doc.blocks.size(), 1u);
+    ASSERT_EQ(doc.blocks.size(), 2u);
     EXPECT_EQ(doc.blocks[0].name, "_A_B_");
+    EXPECT_EQ(doc.blocks[1].name, "_A_B__pattern");
     EXPECT_EQ(gemmi::cif::as_string(*doc.blocks[0].find_value("_chemical_name_systematic")),
-              "O'Brien \"x\" ?? data_");
+              "O'Brien \"x\"  \\Q data_");
     EXPECT_EQ(*doc.blocks[0].find_value("_cell_length_a"), "?");
-    EXPECT_EQ(doc.blocks[0].find_values("_pd_peak_d_spacing").length(), 2);
+    EXPECT_EQ(doc.blocks[1].find_values("_pd_peak_d_spacing").length(), 2);
+}
+
+// Names as CIF 1.1 writes letters outside ASCII, from code page 437 or UTF-8 card text; a
+// character CIF has no notation for is named by its code point, never dropped or made "?".
+TEST(CifWriter, NamesInCifNotation) {
+    struct Case {
+        const char* card;
+        const char* cif;
+    };
+    const Case cases[] = {
+        {"Corind\xA2n", "Corind\\'on"},                  // code page 437 o acute
+        {"Corind\xC3\xB3n", "Corind\\'on"},             // UTF-8 o acute
+        {"Schl\x81ter \xA4 \x87", "Schl\\\"uter \\~n \\,c"},  // u umlaut, n tilde, c cedilla
+        {"\xE0-Quartz, \xE1", "\\a-Quartz, \\&s"},      // alpha, sharp s
+        {"\xC3\xA5kermanite \xC3\xB8", "\\%akermanite \\/o"},
+        {"grid \xB0", "grid <U+2591>"},                   // a shade block: no notation
+    };
+    for (const Case& c : cases) {
+        testing::TestRun t;
+        t.ds.count('6') = 1;
+        card::put(t.ds.nameCardTexts[1], 1, 40, c.card);
+        std::ostringstream cif;
+        writeCif(describeEntry(t.run, 0), cif);
+        const gemmi::cif::Document doc = gemmi::cif::read_string(cif.str());
+        const std::string* name = doc.blocks.at(0).find_value("_chemical_name_systematic");
+        ASSERT_NE(name, nullptr) << c.card;
+        EXPECT_EQ(gemmi::cif::as_string(*name), c.cif) << c.card;
+        EXPECT_EQ(cif.str().find('?'), std::string::npos) << cif.str();
+    }
 }
 
 // Export options that cannot be followed end the run before it starts, with status 2 and a
