@@ -212,7 +212,8 @@ void setCell(cif::Block& b, const ExportCell& c, float Z) {
 
 void setSymmetry(cif::Block& b, const Entry& e) {
     if (!e.crystalSystem.empty()) b.set_pair("_space_group_crystal_system", e.crystalSystem);
-    const SpaceGroupSetting sg = spaceGroupSetting(e.spaceGroupSymbol, e.uniqueAxis, e.rhombohedralAxes);
+    const SpaceGroupSetting sg =
+        spaceGroupSetting(e.spaceGroupSymbol, e.uniqueAxis, e.rhombohedralAxes && !(e.refinedCell && e.hexagonalRefinement));
     // The number the evaluation's table gave; for a symbol that table lacks (such as the centred
     // triclinic C-1 of the feldspars) the number of the symbol itself.
     const int32_t number = e.spaceGroupNumber != 0 ? e.spaceGroupNumber : sg.number;
@@ -368,8 +369,9 @@ void writeCif(const Entry& e, std::ostream& out) {
         }
         if (e.molecularMass > 0) b.set_pair("_chemical_formula_weight", cifNumber(e.molecularMass));
         setSymmetry(b, e);
+        // The hexagonal cell of a rhombohedral lattice holds three of its lattice points.
         if (e.refinedCell)
-            setCell(b, *e.refinedCell, e.Z);
+            setCell(b, *e.refinedCell, e.hexagonalRefinement ? 3 * e.Z : e.Z);
         else if (e.inputCell)
             setCell(b, *e.inputCell, e.Z);
         if (e.measuredDensity > 0) b.set_pair("_exptl_crystal_density_meas", cifNumber(e.measuredDensity));

@@ -305,7 +305,9 @@ Entry describeEntry(const Run& run, int status) {
         c.value = {w.edge[1], w.edge[2], w.edge[3], static_cast<float>(w.angle[1] / 60.0),
                    static_cast<float>(w.angle[2] / 60.0), static_cast<float>(w.angle[3] / 60.0)};
         for (int i = 0; i < 6; ++i) c.esd[static_cast<std::size_t>(i)] = p.cellEsdRefined[i + 1];
-        constrain(c, ds.crystalSystem, rhombohedralAxes);
+        // The pattern analysis refines a cell given on rhombohedral axes on its hexagonal ones.
+        e.hexagonalRefinement = rhombohedralAxes && std::abs(c.value[5] - 120.0f) < 0.5f;
+        constrain(c, ds.crystalSystem, rhombohedralAxes && !e.hexagonalRefinement);
         c.volume = w.volume;
         c.volumeEsd = p.volumeEsdRefined;
         e.refinedCell = c;
@@ -362,7 +364,7 @@ Entry describeEntry(const Run& run, int status) {
         line.indexed = line.indexFlag != 'U' && (line.hkl[0] != 0 || line.hkl[1] != 0 || line.hkl[2] != 0);
         line.cellHkl = line.hkl;
         // Cell card column 53 "R": the indices are on hexagonal axes.
-        if (line.indexed && rhombohedralAxes && ds.IED1[2] == 'R' &&
+        if (line.indexed && rhombohedralAxes && !e.hexagonalRefinement && ds.IED1[2] == 'R' &&
             !onRhombohedralAxes(ds.cell.transformMatrix, line.hkl, line.cellHkl))
             line.indexed = false;
         for (int j = 1; j <= std::min(read.lineCount, MAXOBS); ++j)

@@ -31,7 +31,7 @@ struct ExportLine {
     char intensityFlag = ' ', indexFlag = ' ', lineFlag = ' ';
     bool indexed = false;                              // the final list gives it indices
     std::array<int32_t, 3> hkl{};                      // the final indices (as DATAFILE.OUT holds them)
-    std::array<int32_t, 3> cellHkl{};                  // the same on the axes of the cell as given
+    std::array<int32_t, 3> cellHkl{};                  // the same on the axes of the entry's cell (below)
     std::optional<std::array<int32_t, 3>> punchedHkl;  // as the deck gave them; none when unindexed there
     std::optional<float> delta2Theta;                  // 2θc − 2θo of a line in the figures of merit
 };
@@ -56,7 +56,9 @@ struct Entry {
     std::vector<std::pair<std::string, float>> hillFormula;  // element and count, Hill order
     std::string spaceGroupSymbol, spaceGroupNumberText;      // as punched / as the table gave it
     int32_t spaceGroupNumber = 0;                            // 0 unknown
-    bool rhombohedralAxes = false;  // a rhombohedral cell on rhombohedral axes
+    bool rhombohedralAxes = false;     // the cell as given is rhombohedral on rhombohedral axes
+    bool hexagonalRefinement = false;  // that cell was refined on its hexagonal axes: the entry's
+                                       // cell is then the refined one on those axes
     char uniqueAxis = 'b';          // of a monoclinic cell: the axis whose angle is not 90
     std::string qxSpaceGroupSymbol, qxSpaceGroupNumberText;
     std::optional<ExportCell> inputCell, reducedCell, qxCell, refinedCell;

@@ -337,7 +337,8 @@ def check_cif(where, cif, bank, summary, report):
                 fail(w, f"peak {pid}: d {d} against {line['d'].strip()}")
             if int(intensity) != line["intensity"]:
                 fail(w, f"peak {pid}: intensity {intensity} against {line['intensity']}")
-            if bank.get("hexagonal_indices") and line["hkl"] and seen["refln"].get(pid):
+            rhombohedral_cell = seen["cell"][5] is not None and abs(su_value(seen["cell"][5]) - 120) > 0.5
+            if bank.get("hexagonal_indices") and rhombohedral_cell and line["hkl"] and seen["refln"].get(pid):
                 # The CIF's indices are on the rhombohedral axes of its cell: the same d as
                 # DATAFILE.OUT's on the hexagonal axes of that cell.
                 rhombohedral = uctbx.unit_cell([su_value(t) for t in seen["cell"]])
@@ -518,14 +519,16 @@ def main():
     decks = sorted(n for n in os.listdir(EXAMPLES) if n.endswith(".dat") and n not in auxiliary)
     with tempfile.TemporaryDirectory() as root:
         run = scratch_tree(root)
-        # No example refines the cell in a data-bank run: corundum with IDOLSQ 1 (column 75) does,
-        # and DATAFILE.OUT then holds the refined cell card.
-        with open(os.path.join(run, "corundum.dat"), encoding="latin-1") as f:
-            records = f.read().split("\n")
-        records[0] = records[0].ljust(75)[:74] + "1" + records[0].ljust(75)[75:]
-        with open(os.path.join(run, "corundum_refined.dat"), "w", encoding="latin-1") as f:
-            f.write("\n".join(records))
-        decks.append("corundum_refined.dat")
+        # No example refines the cell in a data-bank run: corundum and calcite (on rhombohedral
+        # axes, refined on hexagonal ones) with IDOLSQ 1 (column 75) do, and DATAFILE.OUT then
+        # holds the refined cell card.
+        for stem in ("corundum", "calcite"):
+            with open(os.path.join(run, stem + ".dat"), encoding="latin-1") as f:
+                records = f.read().split("\n")
+            records[0] = records[0].ljust(75)[:74] + "1" + records[0].ljust(75)[75:]
+            with open(os.path.join(run, stem + "_refined.dat"), "w", encoding="latin-1") as f:
+                f.write("\n".join(records))
+            decks.append(stem + "_refined.dat")
         out = os.path.join(root, "out")
         os.makedirs(out)
         for deck in decks:
