@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
+#include <string_view>
+#include <vector>
 
 #include <gemmi/cifdoc.hpp>
 #include <gemmi/symmetry.hpp>
@@ -13,17 +14,14 @@
 #include "export/json_writer.hpp"
 #include "export/text.hpp"
 
-#include <string_view>
-#include <vector>
-
 namespace telworn {
 
 namespace cif = gemmi::cif;
 
+namespace {
+
 constexpr double kRadian = 3.14159265358979323846 / 180.0;
 constexpr int kMaxTwoThetaDecimals = 6;  // beyond the single-precision value's own digits
-
-namespace {
 
 // CIF 1.1 writes a letter outside ASCII as the ASCII letter with a mark ("\'o" for o acute), a few
 // letters and the Greek alphabet by codes of their own ("\%a", "\&s", "\a").
@@ -169,7 +167,7 @@ std::string evaluationText(const Entry& e) {
 // name no calculated position of a peak, so they are a table of the peak list's own details.
 std::string peakDetails(const Entry& e, const std::vector<std::string>& twoThetaTexts) {
     std::string text = "Indexed peaks in the figures of merit, 2-theta in degrees:\n"
-                       "  id    h   k   l  2theta(obs) 2theta(calc)   Delta";
+                       "  id    h   k   l  2theta(obs) 2theta(calc)    Delta";
     char buffer[160];
     int shown = 0;
     for (std::size_t i = 0; i < e.lines.size(); ++i) {

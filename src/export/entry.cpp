@@ -8,6 +8,8 @@
 #include <map>
 #include <optional>
 
+#include <gemmi/math.hpp>
+
 #include "export/text.hpp"
 #include "dataset/card.hpp"
 
@@ -188,22 +190,12 @@ void journalNames(const Run& run, std::vector<ExportReference>& references) {
 // ones, back on those: the inverse of the transformation that took them there (false when the
 // result is not integral).
 bool onRhombohedralAxes(const Matrix3& M, const std::array<int32_t, 3>& hex, std::array<int32_t, 3>& out) {
-    double m[3][3];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) m[i][j] = M(i + 1, j + 1);
-    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-    if (!(std::abs(det) > 0.5)) return false;
+    const gemmi::Mat33 m(M(1, 1), M(1, 2), M(1, 3), M(2, 1), M(2, 2), M(2, 3), M(3, 1), M(3, 2), M(3, 3));
+    if (!(std::abs(m.determinant()) > 0.5)) return false;
+    const gemmi::Vec3 x = m.inverse().multiply(gemmi::Vec3(hex[0], hex[1], hex[2]));
     for (int i = 0; i < 3; ++i) {
-        // Row i of the inverse: the cofactors of column i over the determinant.
-        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
-        double x = 0;
-        for (int j = 0; j < 3; ++j) {
-            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-            x += (m[j1][i1] * m[j2][i2] - m[j1][i2] * m[j2][i1]) / det * hex[static_cast<std::size_t>(j)];
-        }
-        const double whole = std::round(x);
-        if (std::abs(x - whole) > 1e-3 || std::abs(whole) > 999) return false;
+        const double whole = std::round(x.at(i));
+        if (std::abs(x.at(i) - whole) > 1e-3 || std::abs(whole) > 999) return false;
         out[static_cast<std::size_t>(i)] = static_cast<int32_t>(whole);
     }
     // A powder line does not tell hkl from -h-k-l: the triple with fewer minus signs.
