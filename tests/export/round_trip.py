@@ -10,7 +10,8 @@ first reference (code, volume, page, year, authors), lines (d to the deck's four
 intensity, indices) and quality mark.
 
 Each difference is laid at the door of the export when the CIF does not hold the entry's value,
-else at the import's (the CIF holds it and the import did not read it). Prints every difference
+else at the import's (the CIF holds it and the import did not read it); that the CIF's values are
+the entry's, item by item, is export_oracle.py's test. Prints every difference
 with its side; exits 1 when one is the export's, 77 when all are the import's (the test skips
 with them as its reason), 0 when the entries agree.
 """
@@ -120,7 +121,9 @@ def compare(a, b, held):
         for k, t in enumerate(("a", "b", "c", "alpha", "beta", "gamma")):
             # The import punches edges to 5 decimals, angles to 4.
             if abs(cell_a[t] - cell_b[t]) > (0.5e-5 if k < 3 else 0.5e-4) + 2e-7 * abs(cell_a[t]) + cell_a["esd"][t]:
-                differ(side(held["cell"][k] is not None), f"cell {t} {cell_b[t]}, the entry's {cell_a[t]}")
+                cif = held["cell"][k]
+                cif_ok = cif is not None and abs(float(cif.split("(")[0]) - cell_a[t]) <= cell_a["esd"][t] + 1e-5 * abs(cell_a[t])
+                differ(side(cif_ok), f"cell {t} {cell_b[t]}, the entry's {cell_a[t]} (the CIF's {cif})")
     sg_a, sg_b = a["spaceGroup"], b["spaceGroup"]
     if (sg_a["punched"], sg_a["number"]) != (sg_b["punched"], sg_b["number"]):
         differ(side(sg_a["number"] is None or held["number"] == str(sg_a["number"])),
