@@ -1,5 +1,6 @@
 #include "export/cif_writer.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +23,7 @@ namespace {
 
 constexpr double kRadian = 3.14159265358979323846 / 180.0;
 constexpr int kMaxTwoThetaDecimals = 6;  // beyond the single-precision value's own digits
+constexpr int kLineCardDecimals = 4;     // a line card's d-spacing field, F7.4
 
 // CIF 1.1 writes a letter outside ASCII as the ASCII letter with a mark ("\'o" for o acute), a few
 // letters and the Greek alphabet by codes of their own ("\%a", "\&s", "\a").
@@ -108,23 +110,20 @@ std::string radiationType(const std::string& punched) {
 
 std::string integer(int32_t n) { return std::to_string(n); }
 
-// A fixed-point number without trailing zeros ("3.48" for 3.48000).
-std::string fixed(double value, int decimals) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    std::string text = buffer;
-    if (text.find('.') != std::string::npos) {
-        while (text.back() == '0') text.pop_back();
-        if (text.back() == '.') text.pop_back();
-    }
-    return text;
-}
-
-// A d-spacing with the decimals the data-bank deck's 7 columns give it (".964082", "3.48000").
+// A d-spacing with the decimals it was given: those of its shortest form, at least the line
+// card's four (trailing zeros are not kept when it is read), at most the data-bank deck's 7 columns
+// allow (".964082", "3.48000").
 std::string dSpacingText(float d) {
     if (!std::isfinite(d) || !(d > 0)) return "?";
-    const int decimals = d < 1 ? 6 : d < 10 ? 5 : d < 100 ? 4 : d < 1000 ? 3 : 0;
-    return fixed(d, decimals);
+    const int most = d < 1 ? 6 : d < 10 ? 5 : d < 100 ? 4 : d < 1000 ? 3 : 0;
+    const std::string shortest = jsonNumber(d);
+    const std::size_t point = shortest.find('.');
+    int decimals = point == std::string::npos ? 0 : static_cast<int>(shortest.size() - point - 1);
+    if (shortest.find('e') != std::string::npos) decimals = most;
+    decimals = std::min(std::max(decimals, kLineCardDecimals), most);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, static_cast<double>(d));
+    return buffer;
 }
 
 // 2-theta to the decimals its d-spacing carries: half a unit of d's last decimal, carried into
@@ -392,7 +391,9 @@ void writeCif(const Entry& e, std::ostream& out) {
             int id = 0;
             for (const ExportLine& l : e.lines) {
                 const std::string d = dSpacingText(l.d);
-                twoTheta.push_back(d == "?" ? "?" : twoThetaText(l.twoTheta, d));
+                // An angle as given keeps its own decimals; its d is derived.
+                const bool given = e.anglesObserved && std::isfinite(l.twoTheta) && l.twoTheta > 0 && l.twoTheta < 180;
+                twoTheta.push_back(given ? jsonNumber(l.twoTheta) : d == "?" ? "?" : twoThetaText(l.twoTheta, d));
                 peaks.add_row({integer(++id), twoTheta.back(), d, integer(l.intensity)});
             }
             bool anyIndexed = false;

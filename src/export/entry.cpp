@@ -340,7 +340,10 @@ Entry describeEntry(const Run& run, int status) {
     for (int i = 1; i <= std::min(ds.count('9'), 10); ++i) e.references.push_back(reference(ds.referenceCardTexts[i]));
     journalNames(run, e.references);
 
-    // Observed lines: the final list, with the indices the deck gave for the same d.
+    // Observed lines: the final list, with the indices the deck gave for the same d. The input
+    // kind is card F column 31 when that is "D", else column 30; "1" and "2" are angles.
+    const char inputKind = ds.IEDF[4] == 'D' ? 'D' : ds.IEDF[3];
+    e.anglesObserved = ds.present('F') && (inputKind == '1' || inputKind == '2');
     const bool statistics = p.fomFN > 0 && p.cellIndexesLines == 1;
     const ObservedLine& L = ds.lines;
     const ObservedLine& read = run.linesAsRead;

@@ -69,6 +69,7 @@ struct Entry {
     std::string wavelengthText;  // as punched on card F when it reads as `wavelength`, else empty
     std::vector<ExportReference> references;
     std::vector<ExportLine> lines;
+    bool anglesObserved = false;            // the deck gave the lines as theta or 2-theta (card F)
     std::vector<float> calculatedTwoTheta;  // the generated reflections, degrees
     bool figuresOfMerit = false;            // the figures of merit were computed
     float fomM = 0, fomF = 0, fomFDelta = 0;

@@ -131,6 +131,42 @@ TEST(CifWriter, SpaceGroupSettingsOfPunchedSymbols) {
     }
 }
 
+// Peaks: d with the decimals it was given (at least the line card's four, at most the data-bank
+// deck's), 2-theta with those its d carries; an angle the deck gave keeps its own.
+TEST(CifWriter, PeakPositionsToTheDecimalsTheyCarry) {
+    struct Case {
+        float d, twoTheta;
+        bool anglesObserved;
+        const char *dText, *twoThetaText;
+    };
+    const Case cases[] = {
+        {3.48f, 25.576712f, false, "3.4800", "25.5767"},    // d 3.4800: 2-theta to 0.00037 degrees
+        {2.5511f, 35.14926f, false, "2.5511", "35.149"},    // 0.0007 degrees: three decimals
+        {1.0427f, 95.25081f, false, "1.0427", "95.25"},     // tan(theta) 1.1: 0.006 degrees
+        {12.345f, 7.155f, false, "12.3450", "7.15500"},     // a long d: 0.00003 degrees
+        {0.964082f, 106.3f, false, "0.964082", "106.3000"},
+        {3.248253f, 27.4359f, true, "3.24825", "27.4359"},  // 2-theta as punched
+    };
+    for (const Case& c : cases) {
+        Entry e;
+        e.identifier = "T1";
+        e.wavelength = 1.5405981f;
+        e.anglesObserved = c.anglesObserved;
+        ExportLine line;
+        line.d = c.d;
+        line.twoTheta = c.twoTheta;
+        line.intensity = 100;
+        e.lines = {line};
+        std::ostringstream cif;
+        writeCif(e, cif);
+        const gemmi::cif::Document doc = gemmi::cif::read_string(cif.str());
+        ASSERT_EQ(doc.blocks.size(), 2u);
+        gemmi::cif::Block pattern = doc.blocks[1];
+        EXPECT_EQ(pattern.find_values("_pd_peak_d_spacing")[0], c.dText) << c.d;
+        EXPECT_EQ(pattern.find_values("_pd_peak_2theta_centroid")[0], c.twoThetaText) << c.d;
+    }
+}
+
 // A run whose set-up failed (no file-name list): every export still writes a file that says so.
 TEST(Exports, RunThatEvaluatedNothing) {
     testing::TestRun t;
