@@ -111,7 +111,10 @@ TEST(CifWriter, SpaceGroupSettingsOfPunchedSymbols) {
         {"P21/n", 'b', false, "P 1 21/n 1", "-P 2yn", 14, 4},
         {"P21/b", 'c', false, "P 1 1 21/b", "-P 2bc", 14, 4},
         {"P21/c", 'c', false, "", "", 0, 0},  // c unique and a c glide: no group
-        {"C2/c", 'b', false, "C 1 2/c 1", "-C 2yc", 15, 8},
+        {"C2/c", 'b', false, "C 1 2/c 1", "-C 2yc", 15, 8},  // cell choices 1, 2, 3
+        {"A2/n", 'b', false, "A 1 2/n 1", "-A 2yab", 15, 8},
+        {"I2/a", 'b', false, "I 1 2/a 1", "-I 2ya", 15, 8},
+        {"B2/n", 'c', false, "B 1 1 2/n", "-B 2ab", 15, 8},
         {"Pbnm", 'b', false, "P b n m", "-P 2c 2ab", 62, 8},
         {"C-1", 'b', false, "C -1", "-C 1", 2, 4},
         {"I-1", 'b', false, "I -1", "-I 1", 2, 4},
