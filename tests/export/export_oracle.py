@@ -5,7 +5,8 @@
 Exits 77 (skipped) when the CIF dictionaries are not found: TELWORN_CIF_DICTIONARIES names their
 folder, else shared/cif beside the source folder.
 
-For each deck of examples/ (spinel has no cell), and corundum refined in a data-bank run, telworn runs twice in a scratch tree, once plain
+For each deck of examples/ (spinel has no cell), corundum and calcite refined in a data-bank run
+and monazite with c unique, telworn runs twice in a scratch tree, once plain
 and once with --cif, --json and --svg; then:
 - the run's own files (TELWORN.OUT, DATAFILE.OUT, P1FORM.OUT) are the same bytes both times;
 - the CIF passes `gemmi validate` against the core and powder dictionaries with no error and no
@@ -529,6 +530,18 @@ def main():
             with open(os.path.join(run, stem + "_refined.dat"), "w", encoding="latin-1") as f:
                 f.write("\n".join(records))
             decks.append(stem + "_refined.dat")
+        # No example has a monoclinic cell with c unique: monazite's, its axes relabelled (c, a, b).
+        with open(os.path.join(run, "monazite_qx.dat"), encoding="latin-1") as f:
+            records = f.read().split("\n")
+        for i, card in enumerate(records):
+            c = card.ljust(80)
+            if c[79] == "1":
+                records[i] = "  6.46740  6.79020  7.02030                103.3800" + c[51:]
+            elif c[79] == "2":
+                records[i] = "  0.00070  0.00100  0.00060                   0.010" + c[51:]
+        with open(os.path.join(run, "monazite_c_unique.dat"), "w", encoding="latin-1") as f:
+            f.write("\n".join(records))
+        decks.append("monazite_c_unique.dat")
         out = os.path.join(root, "out")
         os.makedirs(out)
         for deck in decks:

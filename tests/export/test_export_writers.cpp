@@ -91,7 +91,8 @@ TEST(CifWriter, NumbersWithUncertainties) {
 }
 
 // The punched symbol in the setting of the entry: the rhombohedral axes, the origin at the
-// centre of symmetry, the monoclinic unique axis; the operations as gemmi's table has them.
+// centre of symmetry, the monoclinic unique axis and cell choice; the operations as gemmi's table
+// has them (sgtbx gives each H-M symbol the group of the same Hall symbol).
 TEST(CifWriter, SpaceGroupSettingsOfPunchedSymbols) {
     struct Case {
         const char* punched;
