@@ -149,6 +149,8 @@ std::string evaluationText(const Entry& e) {
     std::string text = "Evaluated by telworn " TELWORN_VERSION ".";
     text += e.refinedCell ? "\nCell: refined by least squares from the observed lines."
                           : e.inputCell ? "\nCell: as given on the entry." : "";
+    if (!e.inputCell && !e.refinedCell && !e.spaceGroupSymbol.empty())
+        text += "\nSpace group as punched, without a cell: " + cifText(e.spaceGroupSymbol) + ".";
     text += "\nQuality mark: ";
     text += e.qualityMark == ' ' ? std::string("none") : std::string(1, e.qualityMark);
     if (e.figuresOfMerit) {
@@ -207,7 +209,10 @@ void setCell(cif::Block& b, const ExportCell& c, float Z) {
     if (Z > 0) b.set_pair("_cell_formula_units_Z", cifNumber(Z));
 }
 
+// The space group in the setting of the cell: without an accepted cell it has none, and readers
+// refuse a group without a cell (its symbol is then the evaluation's text).
 void setSymmetry(cif::Block& b, const Entry& e) {
+    if (!e.inputCell && !e.refinedCell) return;
     if (!e.crystalSystem.empty()) b.set_pair("_space_group_crystal_system", e.crystalSystem);
     const SpaceGroupSetting sg =
         spaceGroupSetting(e.spaceGroupSymbol, e.uniqueAxis, e.rhombohedralAxes && !(e.refinedCell && e.hexagonalRefinement));
@@ -228,6 +233,11 @@ void setSymmetry(cif::Block& b, const Entry& e) {
     for (const std::string& op : sg.operations) old.add_row({cif::quote(op)});
 }
 
+// A year as the dictionaries' number: digits only.
+bool isYear(const std::string& text) {
+    return !text.empty() && text.size() <= 4 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
 void setCitation(cif::Block& b, const Entry& e) {
     if (e.references.empty()) return;
     // The first reference is the entry's own: the journal items; every one is a citation.
@@ -235,18 +245,25 @@ void setCitation(cif::Block& b, const Entry& e) {
     if (!first.journalName.empty()) b.set_pair("_journal_name_full", quoted(first.journalName));
     if (!first.coden.empty()) b.set_pair("_journal_coden_ASTM", quoted(first.coden));
     if (!first.volume.empty()) b.set_pair("_journal_volume", quoted(first.volume));
-    if (!first.year.empty()) b.set_pair("_journal_year", quoted(first.year));
+    if (isYear(first.year)) b.set_pair("_journal_year", first.year);
     if (!first.page.empty()) b.set_pair("_journal_page_first", quoted(first.page));
     if (!first.authors.empty()) {
         cif::Loop& names = b.init_loop("_publ_author_", {"name"});
         for (const std::string& a : first.authors) names.add_row({quoted(a)});
     }
-    cif::Loop& citations =
-        b.init_loop("_citation_", {"id", "journal_full", "journal_id_ASTM", "journal_volume", "page_first", "year"});
+    // A year that is no number is "?", and the card as punched says what it was.
+    bool anyOddYear = false;
+    for (const ExportReference& r : e.references) anyOddYear = anyOddYear || (!r.year.empty() && !isYear(r.year));
+    std::vector<std::string> tags = {"id", "journal_full", "journal_id_ASTM", "journal_volume", "page_first", "year"};
+    if (anyOddYear) tags.push_back("special_details");
+    cif::Loop& citations = b.init_loop("_citation_", tags);
     int id = 0;
-    for (const ExportReference& r : e.references)
-        citations.add_row({integer(++id), quoted(r.journalName), quoted(r.coden), quoted(r.volume), quoted(r.page),
-                           quoted(r.year)});
+    for (const ExportReference& r : e.references) {
+        std::vector<std::string> row = {integer(++id), quoted(r.journalName), quoted(r.coden), quoted(r.volume),
+                                        quoted(r.page), isYear(r.year) ? r.year : "?"};
+        if (anyOddYear) row.push_back(isYear(r.year) || r.year.empty() ? "." : quoted("Reference card: " + r.text));
+        citations.add_row(row);
+    }
     std::vector<std::pair<int, std::string>> names;
     id = 0;
     for (const ExportReference& r : e.references) {
