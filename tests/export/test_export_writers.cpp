@@ -171,6 +171,21 @@ TEST(CifWriter, PeakPositionsToTheDecimalsTheyCarry) {
     }
 }
 
+// A space group without a cell has no setting, and readers refuse it: the symbol is text only.
+TEST(CifWriter, NoSpaceGroupWithoutACell) {
+    Entry e;
+    e.identifier = "T2";
+    e.spaceGroupSymbol = "Fm3m";
+    e.spaceGroupNumber = 225;
+    std::ostringstream cif;
+    writeCif(e, cif);
+    const gemmi::cif::Document doc = gemmi::cif::read_string(cif.str());
+    EXPECT_EQ(cif.str().find("_space_group"), std::string::npos) << cif.str();
+    EXPECT_NE(gemmi::cif::as_string(*doc.blocks.at(0).find_value("_pd_proc_info_special_details"))
+                  .find("Space group as punched, without a cell: Fm3m."),
+              std::string::npos);
+}
+
 // A run whose set-up failed (no file-name list): every export still writes a file that says so.
 TEST(Exports, RunThatEvaluatedNothing) {
     testing::TestRun t;
