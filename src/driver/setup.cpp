@@ -79,6 +79,9 @@ void readControlCard(Run& run) {
     static const fortio::Format kControlCard("(7I5,5X,5I5,2(4X,I1))");
     std::optional<std::string> record = run.files.data.next();
     if (!record) controlCardError(run, "MISSING: the data file is empty", "control card missing");
+    // A data file saved as UTF-8 text may begin with the byte-order mark, which is no column.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (record->starts_with(kByteOrderMark)) record->erase(0, kByteOrderMark.size());
     Control& c = run.ds.control;
     fortio::ReadResult r = kControlCard.read(
         *record, {&c.IJOB, &c.INCODN, &c.IBK, &c.IWHO, &c.IOUT, &c.IINPUT, &c.seriesOption, &c.IFRMT,
@@ -138,14 +141,12 @@ bool openAuxiliary(Run& run, InputUnit& unit, AuxiliaryFile k) {
     return unit.isOpen();
 }
 
-// Reads the names of the file-name list into the run; false when the list cannot be read. The
-// names of a list are relative to the list's folder (the current one for TELWORNF.VLD), so that a
-// list given with --vld serves a run in any folder.
-bool readFileNameList(Run& run) {
+// Reads the names of the file-name list into the run; false when the list cannot be read.
+bool openFileNameList(Run& run) {
     Files& files = run.files;
     InputUnit nameList;
     if (!files.openInput(nameList, files.fileNameList)) return false;
-    files.auxiliaryNames = fileNameListNames(nameList, folderOf(files.fileNameList));
+    files.auxiliaryNames = readFileNameList(nameList, files.fileNameList);
     return true;
 }
 
@@ -176,6 +177,10 @@ void titlePage(Run& run) {
     }
 }
 
+std::array<std::string, 5> readFileNameList(InputUnit& list, std::string_view listName) {
+    return fileNameListNames(list, folderOf(std::string(listName)));
+}
+
 bool setupRun(Run& run) {
     static const fortio::Format kAskDataFile("('0   Enter Name of input DATAfile  >- ')");
     static const fortio::Format kRevision(
@@ -187,7 +192,7 @@ bool setupRun(Run& run) {
 
     titlePage(run);
 
-    if (files.auxiliary ? !files.auxiliary->listFound() : !readFileNameList(run)) {
+    if (files.auxiliary ? !files.auxiliary->listFound() : !openFileNameList(run)) {
         fileMessage(run, 1, units.data);
         // The message names the default list; say which list was looked for, or where the
         // installed one is.

@@ -11,12 +11,28 @@ namespace {
 
 std::optional<Records> readInput(const std::string& name, const MemoryFolder* memory) {
     if (!memory) return readRecordFile(name);
-    auto found = memory->inputs.find(name);
-    if (found == memory->inputs.end()) return std::nullopt;
-    return Records(found->second);
+    const std::string* text = memory->find(name);
+    if (!text) return std::nullopt;
+    return Records(*text);
+}
+
+std::string fileName(std::string_view line) {
+    constexpr std::size_t kNameColumns = 64;
+    const bool runsOn = line.size() > kNameColumns && line[kNameColumns - 1] != ' ' && line[kNameColumns] != ' ';
+    std::string name(runsOn ? line : line.substr(0, kNameColumns));
+    name.resize(static_cast<std::size_t>(lastNonBlank(name)));
+    return name;
 }
 
 }  // namespace
+
+const std::string* MemoryFolder::find(std::string_view name) const {
+    for (const MemoryFolder* folder = this; folder; folder = folder->base) {
+        auto found = folder->inputs.find(name);
+        if (found != folder->inputs.end()) return &found->second;
+    }
+    return nullptr;
+}
 
 std::string folderOf(const std::string& name) {
     const std::string::size_type slash = name.rfind('/');
@@ -26,8 +42,7 @@ std::string folderOf(const std::string& name) {
 std::array<std::string, kAuxiliaryFiles> fileNameListNames(InputUnit& list, const std::string& listFolder) {
     std::array<std::string, kAuxiliaryFiles> names;
     for (std::string& name : names) {
-        name = list.next().value_or("");
-        name.resize(static_cast<std::size_t>(lastNonBlank(name)));
+        name = fileName(list.next().value_or(""));
         if (!name.empty() && name[0] != '/') name = listFolder + name;
     }
     return names;

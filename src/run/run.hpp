@@ -38,6 +38,8 @@ struct Files {
     // When set, the file-name list and the auxiliary files as read once for many runs; the run
     // then neither reads the list nor opens those files itself.
     std::shared_ptr<const Auxiliary> auxiliary;
+    // In memory, the contents of each file the run wrote, by name, as a file would hold them.
+    std::map<std::string, std::string, std::less<>> written;
     std::array<std::string, 5> auxiliaryNames;  // the five lines of the file-name list
     std::string dataFileName;
     // When set, the data file's text, read already (a deck of a file of several): the run takes it
@@ -56,7 +58,7 @@ struct Files {
     // Opens a file of the run by name, in the run's directory or in memory; false as for a
     // missing file.
     bool openInput(InputUnit& unit, std::string_view name) const;
-    bool openOutput(OutputUnit& unit, std::string_view name) const;
+    bool openOutput(OutputUnit& unit, std::string_view name);
 };
 
 struct Run {

@@ -32,15 +32,18 @@ bool OutputUnit::openFile(const std::string& path) {
     return true;
 }
 
-void OutputUnit::openMemory() {
+void OutputUnit::openMemory(std::string* contents) {
     close();
     records_.clear();
+    contents_ = contents;
+    if (contents_) contents_->clear();
     open_ = true;
 }
 
 void OutputUnit::close() {
     if (file_) std::fclose(file_);
     file_ = nullptr;
+    contents_ = nullptr;
     open_ = false;
 }
 
@@ -72,6 +75,10 @@ void OutputUnit::writeRecord(std::string_view record) {
         std::fputc('\n', file_);
     } else {
         records_.emplace_back(record);
+        if (contents_) {
+            contents_->append(record);
+            contents_->push_back('\n');
+        }
     }
 }
 
@@ -156,6 +163,11 @@ void InputUnit::close() {
     records_.reset();
     position_ = 0;
     open_ = false;
+}
+
+const Records& InputUnit::records() const {
+    static const Records kNone;
+    return records_ ? *records_ : kNone;
 }
 
 std::optional<std::string> InputUnit::next() {
