@@ -27,6 +27,9 @@ struct Auxiliary::Files {
     std::string fileNameList;
     MemoryFolder folder;           // the list as TELWORNF.VLD and each file it names
     std::string referenceCodes;    // for the import; empty when the list names none
+    // The same files as records, read from `folder` once: every evaluation reads them, none
+    // cuts them into records again.
+    std::shared_ptr<const telworn::Auxiliary> records;
 };
 
 std::string version() { return TELWORN_VERSION; }
@@ -89,6 +92,7 @@ Auxiliary::Auxiliary(const std::string& fileNameList) {
     std::string resolved;
     for (const std::string& name : names) resolved += name + "\n";
     files->folder.inputs[kFileNameList] = resolved;
+    files->records = std::make_shared<const telworn::Auxiliary>(kFileNameList, &files->folder);
     files_ = std::move(files);
 }
 
@@ -108,6 +112,7 @@ Result evaluate(std::string_view dataFile, const Auxiliary& auxiliary, const Eva
     try {
         Run run(console, clock, {name});
         run.files.memory = &folder;
+        run.files.auxiliary = auxiliary.files().records;
         result.exitStatus = runDriver(run);
         result.listing = run.files.written[kReportFile];
         result.datafile = run.files.written[kDataBankFile];
