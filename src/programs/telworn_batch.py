@@ -17,7 +17,9 @@ a wrong command line.
 import argparse
 import csv
 import hashlib
+import functools
 import json
+import multiprocessing
 import os
 import re
 import shlex
@@ -114,32 +116,39 @@ def stem(path):
 
 
 class Deck:
-    def __init__(self, name, path, source, text):
-        self.name, self.path, self.text = name, path, text  # text None: the file cannot be read
+    def __init__(self, name, path, source, key, text):
+        self.name, self.path = name, path
         self.source = source  # the file telworn reads, an absolute path
-        self.key = None
+        self.key = key        # a hash of the deck and the program's version; None: the file cannot be read
+        self.text = text      # the deck's text when it must be written for telworn, else None
 
 
-def deck_list(paths):
+def scan_file(version, path):
+    """The decks of one file as (key, text): the text only of a file of several decks (they are
+    written out one by one); None for a file that cannot be read."""
+    try:
+        with open(path, "rb") as f:
+            decks = split_decks(f.read())
+    except OSError:
+        return None
+    return [(hashlib.sha256(version + b"\0" + t).hexdigest()[:32], t if len(decks) > 1 else None) for t in decks]
+
+
+def deck_list(paths, version, mapper):
     """Every deck of the files, in order, with unique names."""
     out, taken = [], set()
     here = os.getcwd()
-    for path in paths:
+    for path, decks in zip(paths, mapper(functools.partial(scan_file, version.encode()), paths)):
         source = os.path.normpath(os.path.join(here, path))
-        try:
-            with open(path, "rb") as f:
-                decks = split_decks(f.read())
-        except OSError:
-            decks = [None]
         base_name = "".join("_" if c in "\t\n\r" else c for c in stem(path))
-        for i, text in enumerate(decks):
-            name = base_name if len(decks) == 1 else "%s-%04d" % (base_name, i + 1)
+        for i, (key, text) in enumerate(decks or [(None, None)]):
+            name = base_name if not decks or len(decks) == 1 else "%s-%04d" % (base_name, i + 1)
             base, n = name, 1
             while name in taken:
                 n += 1
                 name = "%s.%d" % (base, n)
             taken.add(name)
-            out.append(Deck(name, path, source, text))
+            out.append(Deck(name, path, source, key, text))
     return out
 
 
@@ -298,18 +307,20 @@ def main(argv):
     staged = os.path.join(out, STAGED)
     os.makedirs(staged, exist_ok=True)
     version = program_version(exe)
-    decks = deck_list(args.decks)
+    # The files are read and hashed, and the rows made from the summaries, by a process a core:
+    # this process only hands the decks out and takes their lines in.
+    pool = multiprocessing.get_context("fork").Pool(min(os.cpu_count() or 1, 16)) if len(args.decks) > 200 else None
+    mapper = (lambda f, items: pool.imap(f, items, chunksize=64)) if pool else map
+    decks = deck_list(args.decks, version, mapper)
     journal = read_journal(out) if args.resume else {}
-    pending, rows = [], {}
+    pending, done_rows = [], {}
     for d in decks:
-        if d.text is not None:
-            d.key = hashlib.sha256(version.encode() + b"\0" + d.text).hexdigest()[:32]
         folder = os.path.join(out, d.name)
         done = journal.get(d.name)
         # A run that ended by itself left its folder; a process that died may not have made one.
         if d.key is not None and done is not None and done[1] == d.key and \
                 (os.path.isdir(folder) or not done[2].isdigit()):
-            rows[d.name] = deck_row(out, d, done)
+            done_rows[d.name] = done
             continue
         if os.path.isdir(folder):
             shutil.rmtree(folder)
@@ -317,13 +328,17 @@ def main(argv):
         # file of its own under its name.
         if d.name != stem(d.path) or any(c in d.source for c in "\t\n\r"):
             original, d.source = d.source, os.path.join(staged, d.name + ".dat")
-            if d.text is not None:
+            if os.path.lexists(d.source):
+                os.remove(d.source)
+            if d.key is None:
+                os.symlink(original, d.source)
+            else:
+                if d.text is None:
+                    with open(original, "rb") as f:
+                        d.text = f.read()
                 with open(d.source, "wb") as f:
                     f.write(d.text)
-            else:
-                if os.path.lexists(d.source):
-                    os.remove(d.source)
-                os.symlink(original, d.source)
+        d.text = None
         pending.append(d)
 
     by_name = {d.name: d for d in decks}
@@ -360,19 +375,20 @@ def main(argv):
                 d = by_name[fields[0]]
                 entry = [d.name, d.key or "", fields[1], fields[2], fields[3]]
                 log.write("\t".join(entry) + "\n")
-                # The row is made while the other decks run.
-                rows[d.name] = deck_row(out, d, entry)
+                done_rows[d.name] = entry
                 progress.step(d.path)
         progress.end()
 
     failed = 0
+    items = [(out, d.name, d.path, done_rows.get(d.name)) for d in decks]
     with open(os.path.join(out, "summary.csv"), "w", newline="", encoding="utf-8") as f:
         writer = csv.writer(f)
         writer.writerow(COLUMNS)
-        for d in decks:
-            row = rows.get(d.name) or deck_row(out, d, None)
+        for row in (pool.imap(deck_row, items, chunksize=256) if pool else map(deck_row, items)):
             writer.writerow(row)
             failed += row[STATUS] != "0"
+    if pool:
+        pool.close()
     print("telworn-batch: %d deck(s), %d failed; summary in %s" % (len(decks), failed, os.path.join(out, "summary.csv")))
     return 0 if failed == 0 else 1
 
@@ -380,10 +396,11 @@ def main(argv):
 STATUS = COLUMNS.index("exit_status")
 
 
-def deck_row(out, d, done):
+def deck_row(item):
     """The row of one deck in summary.csv: the journal's line of its run and its JSON summary."""
+    out, name, path, done = item
     row = dict.fromkeys(COLUMNS, "")
-    row["deck"], row["file"] = d.name, d.path
+    row["deck"], row["file"] = name, path
     if done is None:
         row["exit_status"], row["reason"] = "not run", "the batch ended before this deck"
     else:
@@ -393,7 +410,7 @@ def deck_row(out, d, done):
         except ValueError:
             pass
         try:
-            with open(os.path.join(out, d.name, SUMMARY), encoding="utf-8") as s:
+            with open(os.path.join(out, name, SUMMARY), encoding="utf-8") as s:
                 row.update(summary_fields(json.load(s)))
         except (OSError, ValueError):
             pass
