@@ -70,11 +70,13 @@ private:
                 return "unexpected argument " + first;
             }
         }
-        // "--cif: 1 required TEXT missing" and the like: an option given without its value.
+        // "--cif: 1 required TEXT missing": an option given without its value; "--cif: At Most 1
+        // required but received 2": given twice.
         const std::size_t colon = message.find(':');
-        if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) && colon != std::string::npos &&
-            message.find("required", colon) != std::string::npos)
-            return message.substr(0, colon) + " needs a value";
+        if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) && colon != std::string::npos) {
+            if (message.find(" missing", colon) != std::string::npos) return message.substr(0, colon) + " needs a value";
+            if (message.find("At Most", colon) != std::string::npos) return message.substr(0, colon) + " is given more than once";
+        }
         std::string line = message;
         for (char& c : line)
             if (c == '\n') c = ' ';

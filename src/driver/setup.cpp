@@ -1,5 +1,7 @@
 #include "driver/setup.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "run/char_utils.hpp"
@@ -29,11 +31,14 @@ constexpr const char* kFileWhat[] = {"the file-name list",  "the reference-code 
                                      "the standard mineral file"};
 
 // File message k for file `name`; the report is not open yet for the file-name list and the data
-// file, so those two go to the console. The first file that fails is the run's failure.
+// file, so those two go to the console. The first file that fails is the run's failure; for the
+// data-bank file, which is created, the reason is the failed open's own (errno).
 void fileMessage(Run& run, int k, int32_t unit, const std::string& name) {
+    const int createError = errno;
     if (run.failure.empty()) {
         const bool output = k == 4;
-        const std::string reason = output ? "" : run.files.openFailure(name);
+        const std::string reason =
+            !output ? run.files.openFailure(name) : createError != 0 ? std::strerror(createError) : "";
         run.failure = std::string(output ? "cannot create " : "cannot open ") + kFileWhat[k - 1] +
                       (k == 6 || name.empty() ? "" : " " + name) + (reason.empty() ? "" : ": " + reason);
     }
@@ -222,9 +227,10 @@ bool setupRun(Run& run) {
     }
 
     if (!files.openOutput(files.report, kReportFile)) {
+        const int createError = errno;
         static const fortio::Format kNoReport("(' ',A)");
         run.console.write(kNoReport, {std::string("CANNOT CREATE ") + kReportFile});
-        run.failure = std::string("cannot create ") + kReportFile;
+        run.failure = std::string("cannot create ") + kReportFile + ": " + std::strerror(createError);
         return false;
     }
     readControlCard(run);

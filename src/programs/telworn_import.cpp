@@ -82,11 +82,13 @@ int main(int argc, char** argv) {
 
     std::string cif;
     if (!readFile(cifFile, cif)) {
-        std::cerr << "telworn-import: cannot read " << cifFile << (errno ? std::string(": ") + std::strerror(errno) : "") << "\n";
+        std::cerr << "telworn-import: cannot read " << cifFile
+                  << (errno ? std::string(": ") + std::strerror(errno) : "") << "\n";
         return 1;
     }
     if (!refcodes.empty() && !readFile(refcodes, options.referenceCodes))
-        std::cerr << "telworn-import: cannot read the reference-code file " << refcodes << "; no journal codes\n";
+        std::cerr << "telworn-import: cannot read the reference-code file " << refcodes
+                  << (errno ? std::string(": ") + std::strerror(errno) : "") << "; no journal codes\n";
     const telworn::import::ImportResult r = telworn::import::importCif(cif, cifFile == "-" ? "stdin" : cifFile, options);
     for (const std::string& m : r.messages) std::cerr << m << "\n";
     std::cout << r.deck;

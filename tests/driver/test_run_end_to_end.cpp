@@ -2,6 +2,8 @@
 // and the auxiliary files, checking the console, the report and the exit status.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -255,6 +257,9 @@ TEST(RunEndToEnd, FailuresSayWhyOnStandardError) {
          "telworn: badcontrol.dat: control card field IWHO (columns 16-20) is not an integer; see TELWORN.OUT\n", 1},
         {"noext.dat",
          "telworn: noext.dat: cannot open the extinction file ext.dat: Is a directory; see TELWORN.OUT\n", 1},
+        {"nobank.dat",
+         "telworn: nobank.dat: cannot create the data-bank file DATAFILE.OUT: Is a directory; see TELWORN.OUT\n", 1},
+        {"unreadable.dat", "telworn: unreadable.dat: cannot open the data file: Permission denied\n", 1},
     };
     for (const Case& c : cases) {
         Workspace w(control);
@@ -266,8 +271,18 @@ TEST(RunEndToEnd, FailuresSayWhyOnStandardError) {
         w.dir.write("rejected.dat", controlCard(2, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0) + "\n" + cards);
         w.dir.write("errors.dat", controlCard(1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0) + "\n" + cards);
         w.dir.write("noext.dat", w.dir.read("deck.dat"));
-        if (std::string(c.arguments) == "noext.dat")
+        const std::string arguments = c.arguments;
+        if (arguments == "noext.dat") {
             ASSERT_EQ(std::system(("cd '" + w.dir.path + "' && rm ext.dat && mkdir ext.dat").c_str()), 0);
+        }
+        if (arguments == "nobank.dat") {
+            ASSERT_EQ(std::system(("cd '" + w.dir.path + "' && cp deck.dat nobank.dat && mkdir DATAFILE.OUT").c_str()), 0);
+        }
+        if (arguments == "unreadable.dat") {
+            if (geteuid() == 0) continue;  // root reads any file
+            w.dir.write("unreadable.dat", "");
+            ASSERT_EQ(std::system(("chmod 0 '" + w.dir.path + "/unreadable.dat'").c_str()), 0);
+        }
         const CommandResult r = w.run(c.arguments);
         EXPECT_EQ(w.err(), c.expected) << c.arguments;
         EXPECT_EQ(r.status, c.status) << c.arguments;

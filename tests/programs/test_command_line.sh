@@ -36,8 +36,8 @@ for program in telworn telworn-fmt telworn-import telworn-probe; do
   done
 done
 
-# A value missing at the end, and a value out of its range, are one line too.
-for args in "telworn --vld" "telworn-import --run" "telworn-import --run=mixed x.cif"; do
+# A value missing at the end, an option given twice and a value out of its range are one line too.
+for args in "telworn --vld" "telworn --cif a --cif b" "telworn-import --run" "telworn-import --run=mixed x.cif"; do
   run $build_dir/$args
   [ "$status" -eq 2 ] && [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$args: status $status, stderr '$err'"
 done
