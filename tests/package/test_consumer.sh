@@ -5,12 +5,13 @@ set -euo pipefail
 source_dir=$1
 build_dir=$2
 compiler=$3
+link_flags=${4:-}  # the sanitizers' runtime for a sanitized build
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
 cmake -S "$source_dir/tests/package/consumer" -B "$work/build" -DCMAKE_PREFIX_PATH="$work/prefix" \
-  -DCMAKE_CXX_COMPILER="$compiler" >"$work/configure.txt" 2>&1 || { cat "$work/configure.txt"; exit 1; }
+  -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_EXE_LINKER_FLAGS="$link_flags" >"$work/configure.txt" 2>&1 || { cat "$work/configure.txt"; exit 1; }
 cmake --build "$work/build" >"$work/build.txt" 2>&1 || { cat "$work/build.txt"; exit 1; }
 out=$("$work/build/consumer")
 expected=$'   3.142   42\n1.5406'
