@@ -1,5 +1,4 @@
-# find_package(telworn): the library targets of an installed TELWORN. telworn::telworn is the
-# evaluation itself (static, standard library only); telworn::export writes the entry as CIF, JSON
-# and SVG, telworn::import makes a deck from a CIF. Their headers are found as "driver/...",
-# "export/...", "import/..." below PREFIX/include/telworn.
+# find_package(telworn): the library of an installed TELWORN, telworn::telworn, whose header is
+# <telworn/telworn.hpp>. It is static: telworn::core, telworn::export and telworn::import are
+# the libraries it links, exported for that alone.
 include("${CMAKE_CURRENT_LIST_DIR}/telwornTargets.cmake")
