@@ -207,7 +207,9 @@ void evaluate(Spine& s) {
 
 bool isControlCard(std::string_view record) {
     if (record.size() > static_cast<std::size_t>(card::kColumns)) return false;
-    auto blank = [&](int first, int width) { return card::field(record, first, width).find_first_not_of(' ') == std::string_view::npos; };
+    auto blank = [&](int first, int width) {
+        return card::field(record, first, width).find_first_not_of(' ') == std::string_view::npos;
+    };
     for (int column = 1; column <= 75; ++column) {
         const char c = card::at(record, column);
         if (c != ' ' && c != '-' && (c < '0' || c > '9')) return false;

@@ -1,8 +1,8 @@
 // telworn-import: a data file for telworn from a CIF, written to standard output.
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
