@@ -16,6 +16,15 @@ for f in $(cat "$vld"); do
   [ -f "$f" ] || { echo "installed list names a missing file: $f"; exit 1; }
 done
 
+# Each program has its manual page; the JSON summary's schema is beside the auxiliary files.
+for program in telworn telworn-import telworn-batch telworn-fmt; do
+  if command -v help2man >/dev/null; then
+    zcat "$work/prefix/share/man/man1/$program.1.gz" | grep -q "^\.TH ${program^^} " ||
+      { echo "no manual page for $program"; exit 1; }
+  fi
+done
+[ -f "$work/prefix/share/telworn/telworn-summary.schema.json" ] || { echo "the schema is not installed"; exit 1; }
+
 mkdir "$work/empty" "$work/reference"
 cp "$source_dir/examples/$deck" "$work/empty/"
 (cd "$work/empty" && "$work/prefix/bin/telworn" --vld "$vld" "$deck" </dev/null >console.txt) \
