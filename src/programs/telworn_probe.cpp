@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/command_line.hpp"
 #include "cell/cell_checks.hpp"
 #include "cell/lattice_symmetry.hpp"
 #include "cell/reduction_driver.hpp"
+#include "cli/command_line.hpp"
 #include "run/run.hpp"
 #include "dataset/card.hpp"
 #include "spacegroup/qx_symbol.hpp"
