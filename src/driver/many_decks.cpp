@@ -22,19 +22,6 @@ std::string stemOf(const std::string& path) {
 
 }  // namespace
 
-bool isControlCard(std::string_view record) {
-    if (!record.empty() && record.back() == '\r') record.remove_suffix(1);
-    if (record.size() > 80) return false;
-    std::string text(record);
-    text.resize(80, ' ');
-    for (std::size_t i = 0; i < 75; ++i)
-        if (text[i] != ' ' && text[i] != '-' && (text[i] < '0' || text[i] > '9')) return false;
-    auto blank = [&](std::size_t first, std::size_t count) {
-        return text.find_first_not_of(' ', first) >= first + count;
-    };
-    return blank(75, 5) && !blank(0, 5) && blank(35, 5);
-}
-
 std::vector<std::string> splitDecks(std::string_view text) {
     std::vector<std::string> decks;
     std::size_t start = 0;
@@ -43,6 +30,7 @@ std::vector<std::string> splitDecks(std::string_view text) {
         end = end == std::string_view::npos ? text.size() : end + 1;
         std::string_view record = text.substr(start, end - start);
         std::string_view bare = record.substr(0, record.size() - (record.back() == '\n' ? 1 : 0));
+        if (!bare.empty() && bare.back() == '\r') bare.remove_suffix(1);
         if (decks.empty() || isControlCard(bare)) decks.emplace_back();
         decks.back().append(record);
         start = end;
@@ -109,7 +97,11 @@ std::vector<DeckOutcome> evaluateDecks(const std::shared_ptr<const Auxiliary>& a
             run.files.auxiliary = auxiliary;
             if (deck.text) run.files.deckText = &*deck.text;
             outcome.status = runDriver(run);
-            outcome.reason = run.stopReason.empty() ? firstErrorText(run) : run.stopReason;
+            // Why the deck was not evaluated, with the first error it reported; else that error.
+            const std::string firstError = firstErrorText(run);
+            outcome.reason = run.failure.empty() ? firstError
+                             : firstError.empty() ? run.failure
+                                                  : run.failure + "; first error: " + firstError;
             if (options.afterRun) outcome.status = options.afterRun(run, outcome.status, folder.string() + "/", outcome.reason);
         } catch (const std::exception& e) {
             outcome.status = kNotEvaluated;

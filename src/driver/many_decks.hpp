@@ -15,12 +15,7 @@
 
 namespace telworn {
 
-// A control card: integer fields in columns 1-75 ("(7I5,5X,5I5,2(4X,I1))") with IJOB punched,
-// columns 36-40 blank, and no card type in columns 76-80 (every card of a deck has one). `record`
-// is without its line end.
-bool isControlCard(std::string_view record);
-
-// The decks of a data file: each control card starts a deck, and the records before the first
+// The decks of a data file: each control card (isControlCard) starts a deck, and the records before the first
 // one are a deck of their own. An empty text is one empty deck. Each deck keeps its records with
 // the line ends they had.
 std::vector<std::string> splitDecks(std::string_view text);

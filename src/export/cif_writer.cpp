@@ -12,6 +12,7 @@
 #include <gemmi/symmetry.hpp>
 #include <gemmi/to_cif.hpp>
 
+#include "fortio/code_page.hpp"
 #include "export/json_writer.hpp"
 #include "export/text.hpp"
 
@@ -52,11 +53,12 @@ constexpr CifSpelling kCifSpellings[] = {
 // The next code point of UTF-8 text (utf8Text's output is well formed).
 char32_t nextCodePoint(std::string_view t, std::size_t& i) {
     const unsigned char b = static_cast<unsigned char>(t[i]);
-    const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    char32_t c = n == 1 ? b : n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
-    for (int k = 1; k < n && i + static_cast<std::size_t>(k) < t.size(); ++k)
-        c = (c << 6) | (static_cast<unsigned char>(t[i + static_cast<std::size_t>(k)]) & 0x3F);
-    i += static_cast<std::size_t>(n);
+    if (b < 0x80) {
+        ++i;
+        return b;
+    }
+    const auto [c, n] = fortio::decodeUtf8(t, i);
+    i += n > 0 ? n : 1;
     return c;
 }
 
@@ -64,7 +66,7 @@ char32_t nextCodePoint(std::string_view t, std::size_t& i) {
 // page 437 or of UTF-8 in CIF's notation, a control character as a blank, and a character CIF
 // has no notation for as its code point ("<U+2591>"), so that nothing is lost.
 std::string cifText(std::string_view text) {
-    const std::string utf8 = utf8Text(text);
+    const std::string utf8 = fortio::utf8Text(text);
     std::string out;
     for (std::size_t i = 0; i < utf8.size();) {
         const char32_t c = nextCodePoint(utf8, i);

@@ -248,8 +248,16 @@ class Progress:
             sys.stderr.write("\n")
 
 
+class Parser(argparse.ArgumentParser):
+    """A wrong command line is one line on standard error and status 2, as with every program."""
+
+    def error(self, message):
+        sys.stderr.write("telworn-batch: %s (telworn-batch --help shows the usage)\n" % message)
+        sys.exit(2)
+
+
 def parse_arguments(argv):
-    parser = argparse.ArgumentParser(prog="telworn-batch", description=__doc__.split("\n\n")[0])
+    parser = Parser(prog="telworn-batch", description=__doc__.split("\n\n")[0])
     parser.add_argument("--version", action="version", version="telworn-batch " + VERSION)
     parser.add_argument("-j", "--jobs", type=positive_int, default=os.cpu_count() or 1,
                         help="processes at the same time (default: the number of cores)")

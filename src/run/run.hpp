@@ -45,6 +45,7 @@ struct Files {
     // When set, the data file's text, read already (a deck of a file of several): the run takes it
     // instead of opening the data file.
     const std::string* deckText = nullptr;
+    int32_t decksFollowing = 0;  // decks of the data file after the one evaluated, not evaluated
 
     InputUnit data;             // the data file: control card, then the deck
     OutputUnit report;          // TELWORN.OUT
@@ -59,6 +60,10 @@ struct Files {
     // missing file.
     bool openInput(InputUnit& unit, std::string_view name) const;
     bool openOutput(OutputUnit& unit, std::string_view name);
+    // Why a file of the run cannot be opened for reading, as the system says it ("No such file
+    // or directory", "Is a directory", "Permission denied"; "not a regular file").
+    std::string openFailure(std::string_view name) const;
+    bool exists(std::string_view name) const;
 };
 
 struct Run {
@@ -69,12 +74,13 @@ struct Run {
     Console& console;
     Clock clock;
     std::vector<std::string> arguments;  // command-line arguments after the program name
+    // What kept the run from evaluating its data set, in a few words ("cannot open the data file:
+    // No such file or directory"), for the program's line on standard error; empty when evaluated.
+    std::string failure;
     // Every finding written to the report, in order (the diagnostics record them).
     std::vector<Finding> findings;
     // The observed lines as the deck gave them, before the pattern analysis re-indexed them.
     ObservedLine linesAsRead;
-    // Why the data set was not evaluated, in a few words ("control card missing"); empty when it was.
-    std::string stopReason;
 
     // Reports a finding of the table through the diagnostics and counts it.
     void warning(int number, std::string_view routine);

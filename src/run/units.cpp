@@ -19,6 +19,7 @@ OutputUnit::~OutputUnit() { close(); }
 bool OutputUnit::openFile(const std::string& path) {
     close();
     records_.clear();
+    recordCount_ = 0;
     // Without O_NONBLOCK the open of a FIFO waits for a reader, forever if there is none; with it
     // such an open fails at once. Records are then written blocking, as to any file.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
@@ -35,6 +36,7 @@ bool OutputUnit::openFile(const std::string& path) {
 void OutputUnit::openMemory(std::string* contents) {
     close();
     records_.clear();
+    recordCount_ = 0;
     contents_ = contents;
     if (contents_) contents_->clear();
     open_ = true;
@@ -70,6 +72,7 @@ Finding* OutputUnit::pendingFinding() {
 void OutputUnit::writeRecord(std::string_view record) {
     // Writing to a unit that is not open is a fault of the program's own bookkeeping.
     if (!open_) throw std::runtime_error("write to a file that is not open");
+    ++recordCount_;
     if (file_) {
         std::fwrite(record.data(), 1, record.size(), file_);
         std::fputc('\n', file_);

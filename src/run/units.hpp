@@ -44,6 +44,8 @@ public:
 
     // Every record written to memory (a file unit keeps none).
     const std::vector<std::string>& records() const { return records_; }
+    // How many records were written since the unit was opened, to a file or to memory.
+    std::size_t recordCount() const { return recordCount_; }
 
     // The list that keeps the findings written to this unit (the run's report has one).
     void keepFindings(std::vector<Finding>* findings) { findings_ = findings; }
@@ -59,6 +61,7 @@ private:
     std::FILE* file_ = nullptr;
     std::string* contents_ = nullptr;
     bool open_ = false;
+    std::size_t recordCount_ = 0;
     std::vector<std::string> records_;
     std::vector<Finding>* findings_ = nullptr;
     bool awaitingText_ = false;  // the last finding opened has no text yet

@@ -105,9 +105,9 @@ assert rows == [
     ("rutile", "0", ""),
     ("crash", "signal 11", "signal 11"),
     ("quartz", "0", ""),
-    ("empty", "1", "control card missing"),
-    ("garbage", "1", "control card field IJOB (columns 1-5) not an integer"),
-    ("unreadable", "1", "data file not readable"),
+    ("empty", "1", "the data file is empty: no control card"),
+    ("garbage", "1", "control card field IJOB (columns 1-5) is not an integer"),
+    ("unreadable", "1", "cannot open the data file: Is a directory"),
 ], rows
 EOF
 for name in zircon rutile quartz; do

@@ -54,10 +54,10 @@ cut -f1,2,4 "$work/odd.txt" >"$work/odd.lines"
 cat >"$work/odd.expected" <<'LINES'
 two-0001	0	
 two-0002	0	
-empty	1	control card missing
-garbage	1	control card field IJOB (columns 1-5) not an integer
-folder	1	data file not readable
-short	1	data file ended before the end card
+empty	1	the data file is empty: no control card
+garbage	1	control card field IJOB (columns 1-5) is not an integer
+folder	1	cannot open the data file: Is a directory
+short	1	the data file ended before the end card
 zircon	0	
 LINES
 diff "$work/odd.expected" "$work/odd.lines" || fail "lines of the odd decks"
