@@ -15,19 +15,20 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: telworn-import [--run zam|qx|numerical] [--id ID] [--radiation CODE] [--two-theta-max DEG]\n"
-    "                      [--form-page] [--refcodes FILE] FILE.cif > DECK.dat\n"
+    "                      [--form-page] [--refcodes FILE] [--names FILE] [--minerals FILE]\n"
+    "                      [--block NAME | --all-blocks] FILE.cif > DECK.dat\n"
     "  radiation codes: CuKa1 (default), CoKa1, CrKa1, FeKa1, MoKa1, AgKa1\n";
 
-// The reference-code file: an installed program's (PREFIX/bin -> PREFIX/share/telworn), else the
-// one of the source tree it was built from.
-std::string defaultRefcodes() {
+// An auxiliary file (refcodes.dat, zam_names.dat, minerals.dat): an installed program's
+// (PREFIX/bin -> PREFIX/share/telworn), else the one of the source tree it was built from.
+std::string defaultFile(const char* name) {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        const std::filesystem::path installed = self.parent_path().parent_path() / "share" / "telworn" / "refcodes.dat";
+        const std::filesystem::path installed = self.parent_path().parent_path() / "share" / "telworn" / name;
         if (std::filesystem::is_regular_file(installed, ec)) return installed.string();
     }
-    return TELWORN_REFCODES_FILE;
+    return std::string(TELWORN_DATA_DIR) + "/" + name;
 }
 
 bool readFile(const std::string& name, std::string& contents) {
@@ -43,7 +44,8 @@ bool readFile(const std::string& name, std::string& contents) {
 
 int main(int argc, char** argv) {
     telworn::import::ImportOptions options;
-    std::string cifFile, refcodes = defaultRefcodes();
+    std::string cifFile, refcodes = defaultFile("refcodes.dat"), names = defaultFile("zam_names.dat"),
+                         minerals = defaultFile("minerals.dat");
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -82,6 +84,14 @@ int main(int argc, char** argv) {
             options.formPage = true;
         } else if (a == "--refcodes") {
             refcodes = value();
+        } else if (a == "--names") {
+            names = value();
+        } else if (a == "--minerals") {
+            minerals = value();
+        } else if (a == "--block") {
+            options.block = value();
+        } else if (a == "--all-blocks") {
+            options.allBlocks = true;
         } else if (a.size() > 1 && a[0] == '-') {
             std::cerr << "telworn-import: unknown option " << a << "\n" << kUsage;
             return 2;
@@ -92,7 +102,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (cifFile.empty()) {
+    if (cifFile.empty() || (options.allBlocks && !options.block.empty())) {
         std::cerr << kUsage;
         return 2;
     }
@@ -103,6 +113,10 @@ int main(int argc, char** argv) {
     }
     if (!refcodes.empty() && !readFile(refcodes, options.referenceCodes))
         std::cerr << "telworn-import: cannot read the reference-code file " << refcodes << "; no journal codes\n";
+    if (!names.empty() && !readFile(names, options.standardNames))
+        std::cerr << "telworn-import: cannot read the standard-name file " << names << "; names not checked\n";
+    if (!minerals.empty() && !readFile(minerals, options.minerals))
+        std::cerr << "telworn-import: cannot read the standard mineral file " << minerals << "; no mineral groups\n";
     const telworn::import::ImportResult r = telworn::import::importCif(cif, cifFile, options);
     for (const std::string& m : r.messages) std::cerr << m << "\n";
     std::cout << r.deck;
