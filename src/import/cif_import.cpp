@@ -332,11 +332,22 @@ std::string siteFormula(const ImportData& data, const gemmi::UnitCell& cell) {
     for (const auto& s : data.sites)
         perCell[s.element.name()] += s.occ * order / siteSymmetryOrder(cell, data.ops, s);
     double z = data.z.present && data.z.value > 0 ? data.z.value : 0;
+    // the content of each position (sites that share one, as Fe and Al of a mixed site, count
+    // together), which a Z leaves whole
+    std::vector<std::pair<gemmi::Fractional, double>> positions;
+    for (const auto& s : data.sites) {
+        const double n = s.occ * order / siteSymmetryOrder(cell, data.ops, s);
+        auto same = std::find_if(positions.begin(), positions.end(), [&](const auto& p) {
+            return cell.orthogonalize_difference(gemmi::Fractional(p.first - s.fract).wrap_to_zero()).length() < 1e-3;
+        });
+        if (same == positions.end()) positions.emplace_back(s.fract, n);
+        else same->second += n;
+    }
     constexpr int kLargestZ = 48;
     constexpr double kWholeCount = 0.02;  // a count this near a whole number is one
     for (int n = kLargestZ; n >= 1 && z == 0; --n)
-        if (std::all_of(perCell.begin(), perCell.end(), [&](const auto& e) {
-                return std::abs(e.second / n - std::round(e.second / n)) < kWholeCount;
+        if (std::all_of(positions.begin(), positions.end(), [&](const auto& p) {
+                return std::abs(p.second / n - std::round(p.second / n)) < kWholeCount;
             }))
             z = n;
     if (z == 0) z = 1;

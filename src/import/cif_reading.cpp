@@ -109,7 +109,30 @@ void readCell(cif::Block& block, ImportData& data, Messages& messages) {
 // One operation of a symmetry list, refused unless it is a crystallographic one: rotation entries
 // that are whole numbers of at most 2, a determinant of +1 or -1, and no number so long that
 // combining operations would overflow.
-gemmi::Op checkedOperation(const std::string& triplet) {
+gemmi::Op checkedOperation(const std::string& written) {
+    // Decimal translations ("0.5-x", "x+0.3333") as the fractions they round (in 24ths, the
+    // denominator of gemmi's operations).
+    std::string triplet;
+    for (std::size_t i = 0; i < written.size();) {
+        if ((std::isdigit(static_cast<unsigned char>(written[i])) || written[i] == '.') &&
+            written.find('.', i) != std::string::npos && (i == 0 || !std::isdigit(static_cast<unsigned char>(written[i - 1])))) {
+            std::size_t j = i;
+            while (j < written.size() && (std::isdigit(static_cast<unsigned char>(written[j])) || written[j] == '.')) ++j;
+            const std::string number = written.substr(i, j - i);
+            if (number.find('.') != std::string::npos && number.size() <= 8) {
+                const double v = std::atof(number.c_str()) * 24;
+                if (std::abs(v - std::round(v)) < 0.05) {  // 0.3333 is 8/24, 0.33 is no fraction
+                    triplet += std::to_string(static_cast<int>(std::round(v))) + "/24";
+                    i = j;
+                    continue;
+                }
+            }
+            triplet += number;
+            i = j;
+            continue;
+        }
+        triplet += written[i++];
+    }
     int digits = 0;
     for (char c : triplet) {
         digits = std::isdigit(static_cast<unsigned char>(c)) ? digits + 1 : 0;
@@ -411,15 +434,18 @@ namespace {
 // as one text value each (this reader needs no list), a missing final newline.
 std::string mended(std::string_view in, Messages& messages) {
     std::string out(in);
-    std::size_t controls = 0;
+    std::size_t controls = 0, line = 1, firstLine = 0;
     for (char& c : out) {
         const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '\n') ++line;
         if ((u < 0x20 && c != '\t' && c != '\n' && c != '\r') || u == 0x7F) {
             c = ' ';
-            ++controls;
+            if (!controls++) firstLine = line;
         }
     }
-    if (controls) messages.add("(file)", std::to_string(controls) + " control character(s) read as blanks");
+    if (controls)
+        messages.add("(file)", std::to_string(controls) + " control character(s) (a form feed, a NUL), the first on line " +
+                                   std::to_string(firstLine) + ", read as blanks");
     if (!out.empty() && out.back() != '\n' && out.back() != '\r') {
         messages.add("(file)", "no newline at the end of the last line");
         out += '\n';
