@@ -482,6 +482,10 @@ bool phaseDeck(ImportData& data, std::string_view fileName, const ImportOptions&
         messages.add("_space_group_name_H-M_alt", "the space group is not understood and no operations give it: no deck");
         return false;
     }
+    if (data.hasCell && !data.groupGiven && !data.sites.empty() && data.peaks.empty()) {
+        messages.add("_space_group_name_H-M_alt", "atom sites without a space group: no deck");
+        return false;
+    }
     TableSymbol sg;
     if (data.hasCell && data.hasGroup) {
         sg = tableSymbol(data.ops, data.group);

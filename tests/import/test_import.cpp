@@ -158,6 +158,7 @@ TEST(ImportCif, BrokenCifsEndWithAMessage) {
         {"no cell", "data_x\n_symmetry_space_group_name_H-M 'P 1'\n", 1, "_cell_length_a: missing"},
         {"unknown space group", structure(cell, "_symmetry_space_group_name_H-M 'Q 9 z'\n"), 1,
          "_symmetry_space_group_name_H-M: unknown space group \"Q 9 z\""},
+        {"atom sites without a space group", structure(cell, ""), 1, "atom sites without a space group: no deck"},
         {"unknown space group and a number out of range",
          structure(cell, "_symmetry_space_group_name_H-M 'P 9'\n_space_group_IT_number 231\n"), 1,
          "not understood and no operations give it: no deck"},
