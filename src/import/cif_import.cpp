@@ -335,11 +335,14 @@ std::string siteFormula(const ImportData& data, const gemmi::UnitCell& cell) {
     // the content of each position (sites that share one, as Fe and Al of a mixed site, count
     // together), which a Z leaves whole
     std::vector<std::pair<gemmi::Fractional, double>> positions;
+    constexpr std::size_t kMostSitesCompared = 2000;  // beyond, each site is a position of its own
     for (const auto& s : data.sites) {
         const double n = s.occ * order / siteSymmetryOrder(cell, data.ops, s);
-        auto same = std::find_if(positions.begin(), positions.end(), [&](const auto& p) {
+        auto atSite = [&](const auto& p) {
             return cell.orthogonalize_difference(gemmi::Fractional(p.first - s.fract).wrap_to_zero()).length() < 1e-3;
-        });
+        };
+        auto same = data.sites.size() > kMostSitesCompared ? positions.end()
+                                                           : std::find_if(positions.begin(), positions.end(), atSite);
         if (same == positions.end()) positions.emplace_back(s.fract, n);
         else same->second += n;
     }
@@ -378,7 +381,10 @@ bool organic(const ImportData& data, const gemmi::UnitCell& cell, const Composit
         carbonSite = carbonSite || s.element == gemmi::El::C;
         hydrogenSite = hydrogenSite || s.element == gemmi::El::H || s.element == gemmi::El::D;
     }
-    if (carbonSite && hydrogenSite && data.hasGroup) {
+    // (beyond this many distances, a structure far larger than any organic one, the formula decides)
+    constexpr double kMostDistances = 1e7;
+    const double distances = static_cast<double>(data.sites.size()) * static_cast<double>(data.sites.size()) * data.ops.order();
+    if (carbonSite && hydrogenSite && data.hasGroup && distances < kMostDistances) {
         for (const auto& c : data.sites) {
             if (c.element != gemmi::El::C) continue;
             for (const auto& h : data.sites) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <set>
 
 #include <gemmi/cif.hpp>
 #include <gemmi/cifdoc.hpp>
@@ -483,10 +484,11 @@ std::string mended(std::string_view in, Messages& messages) {
             continue;
         }
         if ((c == '[' || c == '{') && (i == 0 || std::isspace(static_cast<unsigned char>(out[i - 1])))) {
+            constexpr std::size_t kLongestList = 1000;  // characters; no list this reader meets is longer
             int depth = 0;
             std::size_t j = i;
             char quote = 0;
-            for (; j < out.size(); ++j) {
+            for (; j < out.size() && j - i < kLongestList; ++j) {
                 const char d = out[j];
                 if (quote) {
                     if (d == quote) quote = 0;
@@ -498,7 +500,7 @@ std::string mended(std::string_view in, Messages& messages) {
                     break;
                 }
             }
-            if (j < out.size()) {
+            if (j < out.size() && j - i < kLongestList) {
                 std::string value = out.substr(i, j + 1 - i);
                 for (char& v : value)
                     if (v == '\n' || v == '\r' || v == '"') v = v == '"' ? '\'' : ' ';
@@ -518,25 +520,19 @@ std::string mended(std::string_view in, Messages& messages) {
 // Duplicated block names and data names, which the parser leaves to its caller: the first of a
 // name is kept, the later ones are left out, each reported.
 void dropDuplicates(cif::Document& doc, Messages& messages) {
-    std::vector<std::string> blockNames;
+    std::set<std::string> blockNames;
     for (std::size_t b = 0; b < doc.blocks.size();) {
         const std::string name = gemmi::to_lower(doc.blocks[b].name);
-        if (!name.empty() && std::find(blockNames.begin(), blockNames.end(), name) != blockNames.end()) {
+        if (!name.empty() && !blockNames.insert(name).second) {
             messages.add("data_" + doc.blocks[b].name, "a second block of this name, left out");
             doc.blocks.erase(doc.blocks.begin() + static_cast<std::ptrdiff_t>(b));
             continue;
         }
-        blockNames.push_back(name);
         ++b;
     }
     for (cif::Block& block : doc.blocks) {
-        std::vector<std::string> tags;
-        auto seen = [&](const std::string& tag) {
-            const std::string t = gemmi::to_lower(tag);
-            if (std::find(tags.begin(), tags.end(), t) != tags.end()) return true;
-            tags.push_back(t);
-            return false;
-        };
+        std::set<std::string> tags;
+        auto seen = [&](const std::string& tag) { return !tags.insert(gemmi::to_lower(tag)).second; };
         for (std::size_t i = 0; i < block.items.size();) {
             cif::Item& item = block.items[i];
             bool drop = false;
