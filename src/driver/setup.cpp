@@ -157,6 +157,19 @@ void titlePage(Run& run) {
     }
 }
 
+std::array<std::string, 5> readFileNameList(InputUnit& list, std::string_view listName) {
+    // The names of a list are relative to the list's folder (the current one for TELWORNF.VLD),
+    // so that a list given with --vld serves a run in any folder.
+    const std::string::size_type slash = listName.rfind('/');
+    const std::string listFolder(slash == std::string_view::npos ? std::string_view() : listName.substr(0, slash + 1));
+    std::array<std::string, 5> names;
+    for (std::string& name : names) {
+        name = fileName(list.next().value_or(""));
+        if (!name.empty() && name[0] != '/') name = listFolder + name;
+    }
+    return names;
+}
+
 bool setupRun(Run& run) {
     static const fortio::Format kAskDataFile("('0   Enter Name of input DATAfile  >- ')");
     static const fortio::Format kRevision(
@@ -181,14 +194,7 @@ bool setupRun(Run& run) {
                                       files.installedFileNameList + " DATAFILE"});
         return false;
     }
-    // The names of a list are relative to the list's folder (the current one for TELWORNF.VLD),
-    // so that a list given with --vld serves a run in any folder.
-    const std::string::size_type slash = files.fileNameList.rfind('/');
-    const std::string listFolder = slash == std::string::npos ? "" : files.fileNameList.substr(0, slash + 1);
-    for (std::string& name : files.auxiliaryNames) {
-        name = fileName(nameList.next().value_or(""));
-        if (!name.empty() && name[0] != '/') name = listFolder + name;
-    }
+    files.auxiliaryNames = readFileNameList(nameList, files.fileNameList);
     nameList.close();
 
     std::string dataName = run.arguments.empty() ? "" : run.arguments[0];

@@ -31,20 +31,29 @@ std::string Files::path(std::string_view name) const {
     return directory + "/" + n;
 }
 
+const std::string* MemoryFolder::find(std::string_view name) const {
+    for (const MemoryFolder* folder = this; folder; folder = folder->base) {
+        auto found = folder->inputs.find(name);
+        if (found != folder->inputs.end()) return &found->second;
+    }
+    return nullptr;
+}
+
 bool Files::openInput(InputUnit& unit, std::string_view name) const {
     if (!memory) return unit.openFile(path(name));
-    auto found = memory->inputs.find(name);
-    if (found == memory->inputs.end()) {
+    const std::string* text = memory->find(name);
+    if (!text) {
         unit.close();
         return false;
     }
-    unit.openText(found->second);
+    unit.openText(*text);
     return true;
 }
 
-bool Files::openOutput(OutputUnit& unit, std::string_view name) const {
+bool Files::openOutput(OutputUnit& unit, std::string_view name) {
     if (!memory) return unit.openFile(path(name));
-    unit.openMemory();
+    auto [slot, added] = written.try_emplace(std::string(name));
+    unit.openMemory(&slot->second);
     return true;
 }
 

@@ -28,10 +28,16 @@ struct Clock {
     std::tm calendar() const;  // broken-down local time (UTC when reproducible)
 };
 
-// The files of a run held in memory instead of in a folder (tests, fuzzing): the input files by
-// name, exactly as the run names them; the output files keep their records in their units.
+// The files of a run held in memory instead of in a folder (tests, fuzzing, the library's
+// evaluations): the input files by name, exactly as the run names them, then those of the
+// folder it stands on (the auxiliary files that many runs share); the output files keep their
+// records in their units and their contents in the run's `Files::written`.
 struct MemoryFolder {
     std::map<std::string, std::string, std::less<>> inputs;
+    const MemoryFolder* base = nullptr;  // looked in when `inputs` lacks a name; not owned
+
+    // The text of an input file by name; null when neither this folder nor its base has it.
+    const std::string* find(std::string_view name) const;
 };
 
 struct Files {
@@ -39,6 +45,8 @@ struct Files {
     std::string fileNameList = "TELWORNF.VLD";  // the file-name list: this one, or the one named by --vld
     std::string installedFileNameList;  // the list of an installed TELWORN, named when no list is found
     const MemoryFolder* memory = nullptr;  // when set, the run's files are these and no others
+    // In memory, the contents of each file the run wrote, by name, as a file would hold them.
+    std::map<std::string, std::string, std::less<>> written;
     std::array<std::string, 5> auxiliaryNames;  // the five lines of the file-name list
     std::string dataFileName;
 
@@ -54,7 +62,7 @@ struct Files {
     // Opens a file of the run by name, in the run's directory or in memory; false as for a
     // missing file.
     bool openInput(InputUnit& unit, std::string_view name) const;
-    bool openOutput(OutputUnit& unit, std::string_view name) const;
+    bool openOutput(OutputUnit& unit, std::string_view name);
 };
 
 struct Run {
