@@ -6,11 +6,12 @@ set -euo pipefail
 # for `gemmi validate`), python3-jsonschema, python3-pil and librsvg2-bin check the exports;
 # dpkg-dev builds the Debian package; parallel runs the batch tool; libbenchmark-dev and time
 # serve the benchmarks; clang and libclang-rt-14-dev build the fuzzers; pybind11-dev, python3-dev
-# and python3-pytest build and test the Python module.
+# and python3-pytest build and test the Python module; python3-pycifrw reads the CIF 2.0 files of
+# the import's oracle.
 packages=(g++ cmake make dpkg-dev libgtest-dev gfortran python3 python3-cctbx python3-gemmi python3-spglib
           python3-periodictable gemmi-dev tao-pegtl-dev libstb-dev gemmi python3-jsonschema python3-pil librsvg2-bin
           parallel libbenchmark-dev time clang libclang-rt-14-dev
-          pybind11-dev python3-dev python3-pytest)
+          pybind11-dev python3-dev python3-pytest python3-pycifrw)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -39,8 +39,6 @@ bool isUpper(char c) { return std::isupper(static_cast<unsigned char>(c)) != 0; 
 bool isLower(char c) { return std::islower(static_cast<unsigned char>(c)) != 0; }
 bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
-int atomicNumber(std::string_view symbol);
-
 // Greek letters of CIF markup: "\a" alpha ... "\w" omega.
 constexpr std::pair<char, std::string_view> kGreek[] = {
     {'a', "alpha"}, {'b', "beta"},  {'g', "gamma"}, {'d', "delta"},   {'e', "epsilon"}, {'z', "zeta"},
@@ -67,12 +65,6 @@ int atomicNumber(std::string_view symbol) {
     return 0;
 }
 
-double countOf(const Composition& c, std::string_view symbol) {
-    for (const auto& [s, n] : c)
-        if (s == symbol) return n;
-    return 0;
-}
-
 // The ZAM spelling of a word: a capital, then small letters (as the evaluation rewrites the card).
 std::string zamWord(std::string_view w) {
     std::string out;
@@ -82,6 +74,12 @@ std::string zamWord(std::string_view w) {
 }
 
 }  // namespace
+
+double countOf(const Composition& c, std::string_view symbol) {
+    for (const auto& [s, n] : c)
+        if (s == symbol) return n;
+    return 0;
+}
 
 std::string_view elementName(int z) { return z >= 1 && z <= 103 ? kElementNames[z - 1] : std::string_view(); }
 

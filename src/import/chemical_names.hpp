@@ -18,6 +18,9 @@ using Composition = std::vector<std::pair<std::string, double>>;
 // out); empty when it is no formula of element symbols and counts.
 Composition compositionOf(std::string_view formula);
 
+// The count of an element in a composition, 0 when it has none.
+double countOf(const Composition& composition, std::string_view symbol);
+
 // The name of an element by atomic number, as the standard-name file spells it ("Aluminum",
 // "Cesium", "Sulfur"); empty beyond 103.
 std::string_view elementName(int atomicNumber);

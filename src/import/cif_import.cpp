@@ -154,7 +154,7 @@ double siteDensity(const ImportData& data, const gemmi::UnitCell& cell) {
 
 void referenceCard(Deck& deck, const ImportData& data, const ImportOptions& options, std::string_view fileName,
                    Messages& messages) {
-    Citation c = data.citation;
+    const Citation& c = data.citation;
     if (c.journal.empty() && c.coden.empty() && c.year.empty() && c.authors.empty()) {
         // The card set stays complete: the code of a journal still to be assigned, and where the
         // data came from in the authors' columns.
@@ -316,28 +316,19 @@ double radiationWavelength(std::string_view code) {
 
 namespace {
 
-
-double countIn(const Composition& c, std::string_view symbol) {
-    for (const auto& [s, n] : c)
-        if (s == symbol) return n;
-    return 0;
-}
-
 // The formula of the sites: the content of the cell (occupancy times multiplicity) over Z, in
 // Hill order; without Z the largest Z (up to 48) that leaves whole counts.
 std::string siteFormula(const ImportData& data, const gemmi::UnitCell& cell) {
     if (data.sites.empty()) return {};
+    // the content of the cell by element, and by position (sites that share one, as Fe and Al of
+    // a mixed site, count together), which a Z leaves whole
     std::map<std::string, double> perCell;
-    const int order = data.ops.order();
-    for (const auto& s : data.sites)
-        perCell[s.element.name()] += s.occ * order / siteSymmetryOrder(cell, data.ops, s);
-    double z = data.z.present && data.z.value > 0 ? data.z.value : 0;
-    // the content of each position (sites that share one, as Fe and Al of a mixed site, count
-    // together), which a Z leaves whole
     std::vector<std::pair<gemmi::Fractional, double>> positions;
     constexpr std::size_t kMostSitesCompared = 2000;  // beyond, each site is a position of its own
+    const int order = data.ops.order();
     for (const auto& s : data.sites) {
         const double n = s.occ * order / siteSymmetryOrder(cell, data.ops, s);
+        perCell[s.element.name()] += n;
         auto atSite = [&](const auto& p) {
             return cell.orthogonalize_difference(gemmi::Fractional(p.first - s.fract).wrap_to_zero()).length() < 1e-3;
         };
@@ -346,6 +337,7 @@ std::string siteFormula(const ImportData& data, const gemmi::UnitCell& cell) {
         if (same == positions.end()) positions.emplace_back(s.fract, n);
         else same->second += n;
     }
+    double z = data.z.present && data.z.value > 0 ? data.z.value : 0;
     constexpr int kLargestZ = 48;
     constexpr double kWholeCount = 0.02;  // a count this near a whole number is one
     for (int n = kLargestZ; n >= 1 && z == 0; --n)
@@ -401,8 +393,8 @@ bool organic(const ImportData& data, const gemmi::UnitCell& cell, const Composit
         }
         return false;
     }
-    const double carbon = countIn(composition, "C"), hydrogen = countIn(composition, "H");
-    return carbon > 0 && hydrogen > 0 && data.mineralName.empty() && countIn(composition, "O") < 3 * carbon;
+    const double carbon = countOf(composition, "C"), hydrogen = countOf(composition, "H");
+    return carbon > 0 && hydrogen > 0 && data.mineralName.empty() && countOf(composition, "O") < 3 * carbon;
 }
 
 // The chemical name card: in a ZAM run of an inorganic substance, the CIF's systematic or common

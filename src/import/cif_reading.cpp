@@ -62,7 +62,6 @@ std::string text(const std::string* raw) {
         if (!(c == ' ' && (out.empty() || out.back() == ' '))) out += c;
     }
     while (!out.empty() && out.back() == ' ') out.pop_back();
-    while (!out.empty() && out.front() == ' ') out.erase(0, 1);
     // "?" (unknown) and "." (inapplicable), quoted or in a text field too, are no text
     if (out == "?" || out == ".") return {};
     return out;
@@ -115,8 +114,7 @@ gemmi::Op checkedOperation(const std::string& written) {
     // denominator of gemmi's operations).
     std::string triplet;
     for (std::size_t i = 0; i < written.size();) {
-        if ((std::isdigit(static_cast<unsigned char>(written[i])) || written[i] == '.') &&
-            written.find('.', i) != std::string::npos && (i == 0 || !std::isdigit(static_cast<unsigned char>(written[i - 1])))) {
+        if (std::isdigit(static_cast<unsigned char>(written[i])) || written[i] == '.') {
             std::size_t j = i;
             while (j < written.size() && (std::isdigit(static_cast<unsigned char>(written[j])) || written[j] == '.')) ++j;
             const std::string number = written.substr(i, j - i);

@@ -263,6 +263,26 @@ TEST(ImportSpaceGroup, SuffixesOfSettingAndOriginWithoutOperations) {
                          "_symmetry_space_group_name_H-M: the suffix \"1\" names no setting of P n m a, taken as P n m a"));
 }
 
+// Operations with decimal translations read as the fractions they stand for.
+TEST(ImportSpaceGroup, DecimalTranslations) {
+    const std::string cell = cellLines("14.744 6.676 32.151 90 90 90");
+    auto deck = [&](const std::string& ops) {
+        std::string loop = "loop_\n_symmetry_equiv_pos_as_xyz\n";
+        std::istringstream in(ops);
+        for (std::string op; std::getline(in, op, ';');) loop += "'" + op + "'\n";
+        ImportResult r = importCif(structure(cell, loop), "d.cif", ImportOptions{});
+        EXPECT_EQ(r.status, 0) << ops;
+        return r.deck;
+    };
+    const std::string fractions = deck("x,y,z;1/2-x,-y,z;1/2+x,-y,1/2-z;-x,y,1/2-z;-x,-y,-z;1/2+x,y,-z;1/2-x,y,1/2+z;x,-y,1/2+z");
+    EXPECT_EQ(cardOfType(fractions, '3').substr(0, 8), "Pcca    ");
+    EXPECT_EQ(deck("x,y,z;0.5-x,-y,z;0.5+x,-y,0.5-z;-x,y,0.5-z;-x,-y,-z;0.5+x,y,-z;0.5-x,y,0.5+z;x,-y,0.500+z"), fractions);
+    EXPECT_EQ(cardOfType(importCif(structure(cellLines("4.3 4.3 4.97 90 90 120"), "loop_\n_space_group_symop_operation_xyz\n'x,y,z'\n"
+                                                                           "'-y,x-y,z+0.3333'\n'-x+y,-x,z+0.6667'\n"),
+                                   "d.cif", ImportOptions{}).deck, '3').substr(0, 8),
+              "P31     ");
+}
+
 // Without type symbols the label names the element; pseudo-atoms are their oxygen; "?" and "."
 // are no text on any card.
 TEST(ImportCif, ElementsFromLabelsAndNullValues) {
