@@ -569,7 +569,14 @@ bool hasPeaks(cif::Block& b) {
 
 // One phase read from its block; the names and the citation may stand in a block of the file that
 // is no phase (a "global" block, a pattern block), where they are looked for too.
-void readPhase(cif::Block& block, std::vector<cif::Block*> others, ImportData& data, Messages& messages) {
+// The one phase a pattern block names in `_pd_phase_block_id`, when it names one only.
+const std::string* linkedPhase(cif::Block& pattern) {
+    cif::Column links = pattern.find_values("_pd_phase_block_id");
+    return links && links.length() == 1 && !cif::is_null(links[0]) ? &links[0] : nullptr;
+}
+
+void readPhase(cif::Block& block, cif::Block* pattern, std::vector<cif::Block*> others, ImportData& data,
+               Messages& messages) {
     data.blockName = block.name;
     Measured w = number(block, {"_diffrn_radiation_wavelength", "_diffrn_radiation_wavelength_value", "_pd_proc_wavelength"},
                         messages);
@@ -579,7 +586,7 @@ void readPhase(cif::Block& block, std::vector<cif::Block*> others, ImportData& d
     readCell(block, data, messages);
     readSpaceGroup(block, data, messages);
     readSites(block, data, messages);
-    readPeaks(block, data, messages);
+    readPeaks(hasPeaks(block) || !pattern ? block : *pattern, data, messages);
     data.z = number(block, {"_cell_formula_units_Z"}, messages);
     data.measuredDensity = number(block, {"_exptl_crystal_density_meas"}, messages);
     data.diffrnDensity = number(block, {"_exptl_crystal_density_diffrn"}, messages);
@@ -628,9 +635,22 @@ bool readCif(std::string_view cifText, const BlockChoice& choice, std::vector<Im
     for (cif::Block& b : doc.blocks) undotNames(b);
     // The phases: blocks with a cell or a peak list. The others (a "global" block of names and
     // citation, a diffractogram block) are where a phase's names are looked for next.
+    // A pattern block whose peaks belong to one phase block (its `_pd_phase_block_id` is the
+    // phase's `_pd_block_id`) gives that phase its lines and is no phase of its own.
     std::vector<cif::Block*> found, others;
-    for (cif::Block& b : doc.blocks)
-        (firstValue(b, "_cell_length_a") || hasPeaks(b) ? found : others).push_back(&b);
+    std::map<cif::Block*, cif::Block*> patternOf;
+    for (cif::Block& b : doc.blocks) {
+        const bool cell = firstValue(b, "_cell_length_a") != nullptr;
+        cif::Block* phase = nullptr;
+        if (!cell && hasPeaks(b))
+            if (const std::string* link = linkedPhase(b))
+                for (cif::Block& p : doc.blocks)
+                    if (const std::string* id = firstValue(p, "_pd_block_id");
+                        id && firstValue(p, "_cell_length_a") && cif::as_string(*id) == cif::as_string(*link))
+                        phase = &p;
+        if (phase) patternOf[phase] = &b;
+        (!phase && (cell || hasPeaks(b)) ? found : others).push_back(&b);
+    }
     if (found.empty()) found.push_back(&doc.blocks.front());
     std::vector<cif::Block*> chosen;
     if (!choice.block.empty()) {
@@ -665,7 +685,7 @@ bool readCif(std::string_view cifText, const BlockChoice& choice, std::vector<Im
                 const std::string* link = firstValue(*o, "_pd_phase_block_id");
                 return link && cif::as_string(*link) == cif::as_string(*id);
             });
-        readPhase(*b, rest, phases.back(), messages);
+        readPhase(*b, patternOf.count(b) ? patternOf[b] : nullptr, rest, phases.back(), messages);
     }
     messages.setBlock("");
     return true;

@@ -349,6 +349,20 @@ TEST(ImportCif, PhasesOfAFile) {
     EXPECT_TRUE(mentions(all, "p.cif: data_cscl: _chemical_formula_sum: missing"));
 }
 
+// A diffractogram block whose peaks belong to a phase block gives that phase its lines.
+TEST(ImportCif, PeaksOfAPatternBlockLinkedToItsPhase) {
+    const std::string cif = "data_phase\n_pd_block_id 'NaCl|phase'\n" + cellLines("5.64 5.64 5.64 90 90 90") +
+                            "_space_group_name_H-M_alt 'F m -3 m'\n"
+                            "data_pattern\n_pd_block_id 'NaCl|pattern'\nloop_\n_pd_phase_block_id\n'NaCl|phase'\n"
+                            "_diffrn_radiation_wavelength 1.5405981\n"
+                            "loop_\n_pd_peak_2theta_centroid\n_pd_peak_intensity\n27.37 13\n31.70 100\n45.45 55\n";
+    ImportResult r = importCif(cif, "l.cif", ImportOptions{});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_FALSE(mentions(r, "phases in the file"));
+    EXPECT_EQ(cardOfType(r.deck, '1').substr(0, 9), "  5.64000");
+    EXPECT_EQ(cardOfType(r.deck, 'I').substr(0, 10), " 3.2559 13");
+}
+
 // Faults every reader passes over: read, each named in a message; a file no reader takes is no deck.
 TEST(ImportCif, MendedCifs) {
     const std::string body = cellLines("5.64 5.64 5.64 90 90 90") + "_space_group_name_H-M_alt 'F m -3 m'\n" +
