@@ -261,7 +261,7 @@ std::string nameFromComposition(const Composition& composition, bool hydrate) {
                 cationFound = true;  // the first former is the cation of the others
                 continue;
             }
-            if (std::string(s) == "N" && ammonium && countOf(composition, "O") < 3) continue;
+            if (std::string(s) == "N" && ammonium) continue;  // the nitrogen of the ammonium
             oxo.emplace_back(word);
             left.erase(s);
             oxygenUsed = true;

@@ -90,11 +90,11 @@ const gemmi::SpaceGroup* lookUp(const std::string& s, double alpha, double gamma
 
 const gemmi::SpaceGroup* groupOfSymbol(const std::string& symbol, double alpha, double gamma, std::string& note) {
     note.clear();
-    // single blanks, none at either end
+    // single blanks, none at either end; "_" marks a subscript ("P 2_1/n")
     std::string s;
     for (char c : symbol) {
-        const bool blank = std::isspace(static_cast<unsigned char>(c)) || c == '_';
-        if (blank) {
+        if (c == '_') continue;
+        if (std::isspace(static_cast<unsigned char>(c))) {
             if (!s.empty() && s.back() != ' ') s += ' ';
         } else {
             s += c;
