@@ -15,10 +15,15 @@ constexpr const char* kStopped = " EXECUTION STOPPED **";
 constexpr const char* kBegin = "** begin ";
 
 // A file name of the file-name list, without its trailing blanks. A list names its files in
-// 64 columns; a longer name (the absolute paths of an installed list under a deep prefix) is
-// taken whole, since a cut name would open another file.
-std::string fileName(std::string_view text) {
-    std::string name(text);
+// the first 64 columns, and a stored list may carry a note after them (a name padded with blanks
+// to column 64, then a comment): a name that a blank in column 64, or in column 65 right after
+// it, ends is taken from the 64 columns. Only a name that runs on past column 64 without a blank
+// there (the absolute paths of an installed list under a deep prefix, blanks inside them or
+// not) is taken whole, since a cut name would open another file.
+std::string fileName(std::string_view line) {
+    constexpr std::size_t kNameColumns = 64;
+    const bool runsOn = line.size() > kNameColumns && line[kNameColumns - 1] != ' ' && line[kNameColumns] != ' ';
+    std::string name(runsOn ? line : line.substr(0, kNameColumns));
     name.resize(static_cast<std::size_t>(lastNonBlank(name)));
     return name;
 }
@@ -81,6 +86,9 @@ void readControlCard(Run& run) {
     static const fortio::Format kControlCard("(7I5,5X,5I5,2(4X,I1))");
     std::optional<std::string> record = run.files.data.next();
     if (!record) controlCardError(run, "MISSING: the data file is empty");
+    // A data file saved as UTF-8 text may begin with the byte-order mark, which is no column.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (record->starts_with(kByteOrderMark)) record->erase(0, kByteOrderMark.size());
     Control& c = run.ds.control;
     fortio::ReadResult r = kControlCard.read(
         *record, {&c.IJOB, &c.INCODN, &c.IBK, &c.IWHO, &c.IOUT, &c.IINPUT, &c.seriesOption, &c.IFRMT,

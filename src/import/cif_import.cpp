@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <map>
@@ -88,7 +89,13 @@ private:
 
 std::string identifier(const ImportOptions& options, const std::string& blockName) {
     if (!options.id.empty()) return options.id.substr(0, 7);
-    // "X" (an identifier still to be assigned) and the block's name.
+    // A block named as an identifier is (seven capitals and digits, the first a letter the cell
+    // card allows there: the block of an exported entry) keeps it.
+    if (blockName.size() == 7 && std::strchr("ADEPRSVX", blockName[0]) && std::all_of(blockName.begin(), blockName.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c)) || std::isupper(static_cast<unsigned char>(c));
+        }))
+        return blockName;
+    // Else "X" (an identifier still to be assigned) and the block's name.
     std::string id = "X";
     for (char c : blockName)
         if (std::isalnum(static_cast<unsigned char>(c)) && id.size() < 7)
@@ -496,7 +503,7 @@ bool phaseDeck(ImportData& data, std::string_view fileName, const ImportOptions&
     }
     const bool zam = options.run == "zam", qx = options.run == "qx", bank = zam || qx;
     Deck deck(identifier(options, data.blockName), sg.system);
-    const int32_t ithmx = static_cast<int32_t>(std::min(options.twoThetaMax, 180.0));
+    int32_t ithmx = static_cast<int32_t>(std::min(options.twoThetaMax, 180.0));
 
     std::array<double, 6> punched{};
     gemmi::UnitCell cell;
@@ -543,11 +550,24 @@ bool phaseDeck(ImportData& data, std::string_view fileName, const ImportOptions&
     double cut = 0;
     if (!data.peaks.empty()) {
         std::stable_sort(data.peaks.begin(), data.peaks.end(), [](const PeakLine& a, const PeakLine& b) { return a.d > b.d; });
+        // Observed lines are data: all of them are kept unless a 2-theta maximum was asked for,
+        // and the pattern analysis then reaches the last one.
+        const double limit = options.twoThetaMaxGiven ? options.twoThetaMax : 180;
+        std::size_t beyond = 0;
         for (const PeakLine& p : data.peaks) {
             const double s = lambda / (2 * p.d);
-            if (s >= 1 || 2 * std::asin(s) * 180 / kPi > options.twoThetaMax) continue;
+            if (s >= 1 || 2 * std::asin(s) * 180 / kPi > limit) {
+                ++beyond;
+                continue;
+            }
             pattern.push_back({p.d, 2 * std::asin(s) * 180 / kPi, p.intensity, p.h, p.k, p.l});
         }
+        if (beyond)
+            messages.add("_pd_peak_d_spacing", std::to_string(beyond) + " peak(s) beyond 2-theta " +
+                                                   trimmed(number("(F6.2)", limit)) + " with " + radiationWords(radiation) +
+                                                   " radiation left out");
+        if (!pattern.empty() && !options.twoThetaMaxGiven)
+            ithmx = std::max(ithmx, static_cast<int32_t>(std::min(std::ceil(pattern.back().twoTheta), 180.0)));
         lines = scaled(pattern, true, cut);
     } else if (data.hasCell && data.hasGroup && !data.sites.empty()) {
         bool tooLarge = false;
@@ -667,7 +687,8 @@ bool phaseDeck(ImportData& data, std::string_view fileName, const ImportOptions&
             }
         }
         const bool indexed = std::any_of(lines.begin(), lines.end(), [](const Line& l) { return l.indexed; });
-        card::put(g, 24, calculated ? 'C' : data.hasCell && indexed ? 'I' : 'O');
+        const char preliminary = data.qualityMark != ' ' && data.hasCell ? data.qualityMark : data.hasCell && indexed ? 'I' : 'O';
+        card::put(g, 24, calculated ? 'C' : preliminary);
         lineCards(deck, lines);
     }
     deck.add('K');

@@ -14,6 +14,7 @@ struct ImportOptions {
     std::string id;                     // columns 72-78; empty: made from the data block name
     std::string radiation = "CuKa1";    // one of the codes of radiationWavelength
     double twoThetaMax = 90.0;          // degrees; lines and ITHMX stop there
+    bool twoThetaMaxGiven = false;      // false: a peak list is kept whole, and ITHMX reaches its last line
     bool formPage = false;              // IFRMT 1: the evaluation prints the proof form page
     std::string referenceCodes;         // contents of the reference-code file; empty: none known
     std::string standardNames;          // contents of the ZAM standard-name file; empty: names unchecked

@@ -335,7 +335,8 @@ void readPeaks(cif::Block& block, ImportData& data, Messages& messages) {
     }
     // Indices come from the reflection list that names the peak of each reflection.
     std::map<std::string, std::array<int, 3>> indicesOfPeak;
-    cif::Table refl = block.find({"_refln_peak_id", "_refln_index_h", "_refln_index_k", "_refln_index_l"});
+    const char* peakOfReflection = block.find_values("_refln_peak_id") ? "_refln_peak_id" : "_pd_refln_peak_id";
+    cif::Table refl = block.find({peakOfReflection, "_refln_index_h", "_refln_index_k", "_refln_index_l"});
     if (refl.ok())
         for (auto row : refl) {
             Measured h, k, l;
@@ -605,6 +606,13 @@ void readPhase(cif::Block& block, cif::Block* pattern, std::vector<cif::Block*> 
     readCitation(block, data);
     for (cif::Block* b : others)
         if (data.citation.journal.empty() && data.citation.authors.empty()) readCitation(*b, data);
+    // The quality mark has no data name: a CIF that telworn wrote states it in its processing
+    // details ("Quality mark: S"), from which the deck takes it as the preliminary mark.
+    std::string details = anyBlock("_pd_proc_info_special_details");
+    const std::string said = "Quality mark: ";
+    const std::size_t at = details.find(said);
+    if (at != std::string::npos && at + said.size() < details.size() && std::strchr("SCIBO", details[at + said.size()]))
+        data.qualityMark = details[at + said.size()];
 }
 
 }  // namespace
@@ -636,20 +644,23 @@ bool readCif(std::string_view cifText, const BlockChoice& choice, std::vector<Im
     // The phases: blocks with a cell or a peak list. The others (a "global" block of names and
     // citation, a diffractogram block) are where a phase's names are looked for next.
     // A pattern block whose peaks belong to one phase block (its `_pd_phase_block_id` is the
-    // phase's `_pd_block_id`) gives that phase its lines and is no phase of its own.
-    std::vector<cif::Block*> found, others;
+    // phase's `_pd_block_id`) gives that phase its lines and is no phase of its own; the phase
+    // block is one then even without a cell (a pattern that no cell indexes).
     std::map<cif::Block*, cif::Block*> patternOf;
-    for (cif::Block& b : doc.blocks) {
-        const bool cell = firstValue(b, "_cell_length_a") != nullptr;
-        cif::Block* phase = nullptr;
-        if (!cell && hasPeaks(b))
+    for (cif::Block& b : doc.blocks)
+        if (!firstValue(b, "_cell_length_a") && hasPeaks(b))
             if (const std::string* link = linkedPhase(b))
                 for (cif::Block& p : doc.blocks)
                     if (const std::string* id = firstValue(p, "_pd_block_id");
-                        id && firstValue(p, "_cell_length_a") && cif::as_string(*id) == cif::as_string(*link))
-                        phase = &p;
-        if (phase) patternOf[phase] = &b;
-        (!phase && (cell || hasPeaks(b)) ? found : others).push_back(&b);
+                        &p != &b && id && cif::as_string(*id) == cif::as_string(*link))
+                        patternOf[&p] = &b;
+    auto isPattern = [&](cif::Block* b) {
+        return std::any_of(patternOf.begin(), patternOf.end(), [&](const auto& link) { return link.second == b; });
+    };
+    std::vector<cif::Block*> found, others;
+    for (cif::Block& b : doc.blocks) {
+        const bool phase = patternOf.count(&b) || (!isPattern(&b) && (firstValue(b, "_cell_length_a") || hasPeaks(b)));
+        (phase ? found : others).push_back(&b);
     }
     if (found.empty()) found.push_back(&doc.blocks.front());
     std::vector<cif::Block*> chosen;

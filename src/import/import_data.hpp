@@ -47,6 +47,7 @@ struct ImportData {
     Citation citation;
     std::vector<PeakLine> peaks;
     double wavelength = 0;              // the CIF's first radiation wavelength, 0 when none
+    char qualityMark = ' ';             // the mark an evaluation gave the entry, as telworn's CIF states it
 };
 
 // Messages of the import: each names the file and the data name it is about.

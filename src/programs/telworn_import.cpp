@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
             const std::string v = value();
             char* end = nullptr;
             options.twoThetaMax = std::strtod(v.c_str(), &end);
+            options.twoThetaMaxGiven = true;
             if (end == v.c_str() || *end != '\0' || !(options.twoThetaMax > 0 && options.twoThetaMax < 180)) {
                 std::cerr << "telworn-import: --two-theta-max is a number of degrees between 0 and 180\n";
                 return 2;

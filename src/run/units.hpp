@@ -81,6 +81,8 @@ public:
     void skip() { if (position_ < records_.size()) ++position_; }
     void rewind() { position_ = 0; }
     bool atEnd() const { return position_ >= records_.size(); }
+    // Every record of the file, read or not.
+    const std::vector<std::string>& records() const { return records_; }
 
 private:
     std::vector<std::string> records_;

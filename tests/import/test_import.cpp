@@ -363,6 +363,37 @@ TEST(ImportCif, PeaksOfAPatternBlockLinkedToItsPhase) {
     EXPECT_EQ(cardOfType(r.deck, 'I').substr(0, 10), " 3.2559 13");
 }
 
+// What a CIF that telworn exported gives back: the identifier of its block, its quality mark as
+// the preliminary one, the special reference codes, and every line of its peak list.
+TEST(ImportCif, AnExportedEntryReadBack) {
+    const std::string cif = "data_S000167\n_journal_coden_ASTM 99BOOK\n_journal_year 1953\n" +
+                            cellLines("5.64 5.64 5.64 90 90 90") + "_space_group_name_H-M_alt 'F m -3 m'\n"
+                            "_diffrn_radiation_wavelength 1.5405981\n"
+                            "loop_\n_pd_peak_id\n_pd_peak_2theta_centroid\n_pd_peak_intensity\n"
+                            "1 31.70 100\n2 45.45 55\n3 101.19 10\n4 110.03 8\n"
+                            "loop_\n_refln_index_h\n_refln_index_k\n_refln_index_l\n_pd_refln_peak_id\n2 0 0 1\n2 2 0 2\n"
+                            "_pd_proc_info_special_details\n;Evaluated by telworn.\nQuality mark: S\n;\n";
+    ImportResult r = importCif(cif, "e.cif", ImportOptions{});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(cardOfType(r.deck, '1').substr(71, 7), "S000167");
+    EXPECT_EQ(cardOfType(r.deck, '9').substr(0, 6), "99BOOK");
+    EXPECT_EQ(cardOfType(r.deck, 'G')[23], 'S');
+    const std::vector<std::string> cards = testing::splitRecords(r.deck);
+    EXPECT_EQ(cards[0].substr(45, 5), "  111");  // ITHMX reaches the last line
+    EXPECT_EQ(cardOfType(r.deck, 'I').substr(0, 23), " 2.8204100   2  0  0   ");
+    std::size_t lines = 0;
+    for (const std::string& c : cards)
+        if (c.size() == 80 && c[79] == 'I')
+            for (int k = 0; k < 3; ++k) lines += c.substr(static_cast<std::size_t>(23 * k), 7) != std::string(7, ' ');
+    EXPECT_EQ(lines, 4u);
+
+    ImportOptions limited;
+    limited.twoThetaMax = 90;
+    limited.twoThetaMaxGiven = true;
+    ImportResult cut = importCif(cif, "e.cif", limited);
+    EXPECT_TRUE(mentions(cut, "e.cif: _pd_peak_d_spacing: 2 peak(s) beyond 2-theta 90.00 with Cu Ka1 radiation left out"));
+}
+
 // Faults every reader passes over: read, each named in a message; a file no reader takes is no deck.
 TEST(ImportCif, MendedCifs) {
     const std::string body = cellLines("5.64 5.64 5.64 90 90 90") + "_space_group_name_H-M_alt 'F m -3 m'\n" +
