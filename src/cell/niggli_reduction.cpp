@@ -14,7 +14,7 @@ namespace {
 
 // The reduction works on the reduced form in double throughout (see ReducedForm in cell_state.hpp
 // for why); the cell it leaves is rounded once to REALs by CELLtr.
-constexpr double kDegreesPerRadian = 57.29578;
+
 // Type-2 repairs c' = a + b + c in one reduction.
 constexpr int kMaxTypeTwoRepairs = 2;
 

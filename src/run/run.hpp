@@ -49,6 +49,7 @@ struct Files {
     std::map<std::string, std::string, std::less<>> written;
     std::array<std::string, 5> auxiliaryNames;  // the five lines of the file-name list
     std::string dataFileName;
+    int32_t decksFollowing = 0;  // decks of the data file after the one evaluated, not evaluated
 
     InputUnit data;             // the data file: control card, then the deck
     OutputUnit report;          // TELWORN.OUT
@@ -63,6 +64,10 @@ struct Files {
     // missing file.
     bool openInput(InputUnit& unit, std::string_view name) const;
     bool openOutput(OutputUnit& unit, std::string_view name);
+    // Why a file of the run cannot be opened for reading, as the system says it ("No such file
+    // or directory", "Is a directory", "Permission denied"; "not a regular file").
+    std::string openFailure(std::string_view name) const;
+    bool exists(std::string_view name) const;
 };
 
 struct Run {
@@ -73,6 +78,9 @@ struct Run {
     Console& console;
     Clock clock;
     std::vector<std::string> arguments;  // command-line arguments after the program name
+    // What kept the run from evaluating its data set, in a few words ("cannot open the data file:
+    // No such file or directory"), for the program's line on standard error; empty when evaluated.
+    std::string failure;
     // Every finding written to the report, in order (the diagnostics record them).
     std::vector<Finding> findings;
     // The observed lines as the deck gave them, before the pattern analysis re-indexed them.

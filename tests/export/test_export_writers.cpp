@@ -295,8 +295,10 @@ TEST(Exports, CommandLineErrors) {
         const char* message;
     };
     const Case cases[] = {
-        {"--cif", "--cif needs a file name"},
-        {"deck.dat --svg", "--svg needs a file name"},
+        {"--cif", "--cif needs a value"},
+        {"deck.dat --svg", "--svg needs a value"},
+        {"--json '' deck.dat", "--json: needs a file name"},
+        {"--cif - --svg - deck.dat", "only one export can go to the standard output"},
         {"--cif TELWORN.OUT deck.dat", "names a file the run already writes or reads"},
         {"--json ./DATAFILE.OUT deck.dat", "names a file the run already writes or reads"},
         {"--cif deck.dat deck.dat", "names a file the run already writes or reads"},
