@@ -95,6 +95,8 @@ std::optional<std::string> readRegularFile(const std::string& path) {
     std::optional<std::string> text;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         text.emplace();
+        // The size the file has now: read in one piece unless it grows meanwhile.
+        if (st.st_size > 0) text->reserve(static_cast<std::size_t>(st.st_size));
         char buffer[65536];
         for (;;) {
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -114,6 +116,9 @@ std::optional<std::string> readRegularFile(const std::string& path) {
 
 Records::Records(std::string text) : text_(std::move(text)) {
     const std::string_view t(text_);
+    std::size_t lines = 1;
+    for (std::size_t at = t.find('\n'); at != std::string_view::npos; at = t.find('\n', at + 1)) ++lines;
+    spans_.reserve(lines);
     std::size_t start = 0;
     while (start < t.size()) {
         std::size_t end = t.find('\n', start);
