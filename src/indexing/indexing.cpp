@@ -1,0 +1,545 @@
+#include "indexing/indexing.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "dataset/card.hpp"
+#include "driver/job_driver.hpp"
+#include "indexing/search.hpp"
+
+namespace telworn::indexing {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr const char* kDataFile = "index.dat";
+constexpr const char* kTrialId = "INDEX  ";
+constexpr int kMinLines = 6;
+constexpr std::size_t kTrialsEvaluated = 24;
+
+std::string pad(std::string s, std::size_t width = 80) {
+    s.resize(width, ' ');
+    return s;
+}
+
+std::string format(const char* layout, double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, layout, value);
+    return buffer;
+}
+
+std::vector<std::string> splitRecords(std::string_view text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string line(text.substr(start, end - start));
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.push_back(line);
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string joinRecords(const std::vector<std::string>& records) {
+    std::string out;
+    for (const std::string& r : records) out += r + "\n";
+    return out;
+}
+
+// What one evaluation of a deck in memory left.
+struct Evaluation {
+    int status = 1;
+    bool refined = false;
+    std::array<double, 6> cell{};  // the working cell at the end (refined when refined)
+    std::array<double, 6> esd{};
+    double M = 0, F = 0;
+    int MN = 0, FN = 0;
+    int lineCount = 0, unindexed = 0;
+    std::vector<double> unindexedLines;
+    std::string lattice;           // from the reduced cell: "CF", "MC", ...
+    std::array<double, 6> conventional{};
+    std::array<double, 6> reduced{};
+};
+
+Evaluation evaluate(const std::string& deck, const MemoryFolder& files) {
+    Evaluation e;
+    MemoryFolder folder = files;
+    folder.inputs[kDataFile] = deck;
+    std::ostringstream out;
+    std::istringstream answers;
+    Console console(out, answers, false);
+    Run run(console, Clock::fixed(946684800), {kDataFile});
+    run.files.memory = &folder;
+    try {
+        e.status = runDriver(run);
+    } catch (const std::exception&) {
+        e.status = 1;
+        return e;
+    }
+    const DataSet& ds = run.ds;
+    const PatternState& p = ds.pattern;
+    e.refined = p.refinedCell;
+    for (int i = 1; i <= 3; ++i) {
+        e.cell[static_cast<std::size_t>(i - 1)] = p.workCell.edge[i];
+        e.cell[static_cast<std::size_t>(i + 2)] = p.workCell.angle[i] / 60.0;
+    }
+    if (p.refinedCell)
+        for (int i = 1; i <= 6; ++i) e.esd[static_cast<std::size_t>(i - 1)] = p.cellEsdRefined[i];
+    e.M = p.fomM;
+    e.F = p.fomF;
+    e.FN = p.fomFN;
+    e.lineCount = ds.lines.lineCount;
+    e.unindexed = p.unindexedCount;
+    for (int i = 1; i <= ds.lines.lineCount; ++i) {
+        const char f = ds.lines.indexFlag[i];
+        if (!(f == ' ' || f == 'M' || f == '+' || f == 'E' || f == 'C')) e.unindexedLines.push_back(ds.lines.dSpacing[i]);
+    }
+    // The N of M(N) as the figures of merit printed it.
+    for (const std::string& r : run.files.report.records()) {
+        const std::size_t at = r.find(" M(");
+        if (at != std::string::npos && r.find("DLIMIT") != std::string::npos) {
+            e.MN = std::atoi(r.c_str() + at + 3);
+            break;
+        }
+    }
+    const LatticeSymmetry& sym = ds.cell.symmetry;
+    if (sym.checked) {
+        e.lattice = sym.reducedLattice;
+        for (std::size_t i = 0; i < 6; ++i) e.conventional[i] = sym.conventionalCell[i];
+        const ReducedCellRecord& r = ds.cell.reducedCellRecord;
+        e.reduced = {r.a, r.b, r.c, r.alpha, r.beta, r.gamma};
+    }
+    return e;
+}
+
+// The control card of a numerical run: IJOB 3, IWHO 0, IOUT 2, IDOLSQ as given.
+std::string controlCard(int IDOLSQ) {
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%5d%5d%5d%5d%5d%5d%5d%5s%5d%5d%5d%5d%5d%5s%5d", 3, 0, 0, 0, 2, 0, 0, "", 0,
+                  0, 0, 0, 0, "    0", IDOLSQ);
+    return buffer;
+}
+
+// A card of the data set: text in columns 1-71, the identifier, the system code and the type.
+std::string card(const std::string& text, char system, char type, const std::string& id = kTrialId) {
+    std::string c = pad(text, 71) + pad(id, 7);
+    c += system;
+    c += type;
+    return c;
+}
+
+// Columns 1-51 of card 1 as the system gives the cell: only the edges and angles it does not fix.
+std::string cellColumns(char system, const std::array<double, 6>& c, int edgeDecimals = 5) {
+    const char* edge = edgeDecimals == 5 ? "%9.5f" : "%9.3f";
+    const char* angle = edgeDecimals == 5 ? "%8.4f" : "%8.3f";
+    std::string s;
+    auto put = [&](bool given, const char* layout, double v, std::size_t width) {
+        s += given ? format(layout, v) : std::string(width, ' ');
+    };
+    const bool all = system == 'A';
+    if (system == 'R' && std::fabs(c[5] - 120) > 1) {
+        // Rhombohedral axes: a and α.
+        put(true, edge, c[0], 9);
+        s += std::string(18, ' ');
+        put(true, angle, c[3], 8);
+        return s;
+    }
+    put(true, edge, c[0], 9);
+    put(system == 'O' || system == 'M' || all, edge, c[1], 9);
+    put(system != 'C', edge, c[2], 9);
+    put(all, angle, c[3], 8);
+    put(system == 'M' || all, angle, c[4], 8);
+    put(all, angle, c[5], 8);
+    return s;
+}
+
+std::string genericSpaceGroup(char system, char lattice) {
+    switch (system) {
+        case 'C': return lattice == 'F' ? "Fm3m" : lattice == 'I' ? "Im3m" : "Pm3m";
+        case 'T': return lattice == 'I' ? "I4/mmm" : "P4/mmm";
+        case 'H': return "P6/mmm";
+        case 'R': return "R-3m";
+        case 'O':
+            return lattice == 'F' ? "Fmmm" : lattice == 'I' ? "Immm" : lattice == 'C' ? "Cmmm" : lattice == 'A' ? "Ammm" : "Pmmm";
+        case 'M': return lattice == 'C' ? "C2/m" : lattice == 'I' ? "I2/m" : "P2/m";
+        default: return "P-1";
+    }
+}
+
+// The numerical deck of the lines: control card, cell, space group, wavelength, lines, end.
+std::string numericalDeck(const std::vector<Peak>& lines, double wavelength, char system,
+                          const std::array<double, 6>& cell, const std::string& spaceGroup, int IDOLSQ) {
+    std::vector<std::string> r;
+    r.push_back(controlCard(IDOLSQ));
+    r.push_back(card(cellColumns(system, cell), system, '1'));
+    r.push_back(card(spaceGroup, system, '3'));
+    r.push_back(card("      " + format("%9.7f", wavelength) + std::string(14, ' ') + "D", system, 'F'));
+    for (std::size_t i = 0; i < lines.size(); i += 3) {
+        std::string text;
+        for (std::size_t j = i; j < std::min(lines.size(), i + 3); ++j) {
+            const double inten = std::clamp(std::round(lines[j].intensity), 0.0, 999.0);
+            text += pad(format("%7.4f", lines[j].d) + format("%3.0f", inten), 23);
+        }
+        text = pad(text, 69);
+        text += format("%2.0f", static_cast<double>(i / 3 + 1)).substr(0, 2);
+        r.push_back(card(text, system, 'I'));
+    }
+    r.push_back(card("", system, 'K'));
+    return joinRecords(r);
+}
+
+// The input deck with card 1 (and 2) carrying the cell, card 3 the space group (the punched one
+// unless it does not fit the lattice found), and the system code in column 79 of every card.
+std::string filledDeck(const std::string& deck, char system, const std::array<double, 6>& cell,
+                       const std::array<double, 6>& esd, const std::string& spaceGroup) {
+    std::vector<std::string> r = splitRecords(deck);
+    if (r.empty()) return deck;
+    std::string id = kTrialId;
+    for (std::size_t i = 1; i < r.size(); ++i)
+        if (r[i].size() >= 80) {
+            id = r[i].substr(71, 7);
+            break;
+        }
+    bool has1 = false, has2 = false, has3 = false;
+    std::size_t after1 = 1, after2 = 0;
+    const bool anyEsd = std::any_of(esd.begin(), esd.end(), [](double x) { return x > 0; });
+    for (std::size_t i = 1; i < r.size(); ++i) {
+        std::string& c = r[i];
+        if (c.size() < 80) continue;
+        const char type = c[79];
+        if (type == '1' && !has1) {
+            has1 = true;
+            c = pad(cellColumns(system, cell), 51) + c.substr(51);
+            after1 = i + 1;
+        } else if (type == '2' && !has2) {
+            has2 = true;
+            if (anyEsd) c = pad(cellColumns(system, esd, 3), 51) + c.substr(51);
+            after2 = i + 1;
+        } else if (type == '3') {
+            has3 = true;
+            c = pad(spaceGroup, 8) + c.substr(8);
+        }
+        c[78] = system;
+    }
+    if (!has1) r.insert(r.begin() + 1, card(cellColumns(system, cell), system, '1', id)), after1 = 2;
+    if (!has2 && anyEsd) {
+        r.insert(r.begin() + static_cast<std::ptrdiff_t>(after1), card(cellColumns(system, esd, 3), system, '2', id));
+        after2 = after1 + 1;
+    }
+    if (!has3) {
+        std::size_t at = std::max(after1, after2);
+        r.insert(r.begin() + static_cast<std::ptrdiff_t>(at), card(spaceGroup, system, '3', id));
+    }
+    return joinRecords(r);
+}
+
+// The space group the deck gives, or blank.
+std::string deckSpaceGroup(const std::string& deck) {
+    for (const std::string& c : splitRecords(deck))
+        if (c.size() >= 80 && c[79] == '3') {
+            std::string s = c.substr(0, 8);
+            s.erase(s.find_last_not_of(' ') + 1);
+            return s;
+        }
+    return "";
+}
+
+// The conventional cell of a monoclinic lattice with b unique (β the angle that is not 90).
+std::array<double, 6> bUnique(std::array<double, 6> c) {
+    const double da = std::fabs(c[3] - 90), db = std::fabs(c[4] - 90), dg = std::fabs(c[5] - 90);
+    if (da > db && da > dg) return {c[1], c[0], c[2], 90, c[3], 90};
+    if (dg > db && dg > da) return {c[0], c[2], c[1], 90, c[5], 90};
+    return c;
+}
+
+// Settings of a conventional cell whose axes a space group may put in another order.
+std::vector<std::array<double, 6>> settings(char system, const std::array<double, 6>& c) {
+    if (system == 'O') {
+        std::array<int, 3> p = {0, 1, 2};
+        std::vector<std::array<double, 6>> out;
+        do out.push_back({c[static_cast<std::size_t>(p[0])], c[static_cast<std::size_t>(p[1])], c[static_cast<std::size_t>(p[2])], 90, 90, 90});
+        while (std::next_permutation(p.begin(), p.end()));
+        return out;
+    }
+    if (system == 'M') return {c, {c[2], c[1], c[0], 90, c[4], 90}};
+    if (system == 'R') {
+        // Hexagonal axes, and the rhombohedral axes a deck may punch its indices on.
+        const double ah = c[0], ch = c[2];
+        const double a = std::sqrt(3 * ah * ah + ch * ch) / 3;
+        const double alpha = 2 * std::asin(std::min(1.0, 1.5 / std::sqrt(3 + (ch / ah) * (ch / ah)))) * 180 / kPi;
+        return {c, {a, a, a, alpha, alpha, alpha}};
+    }
+    return {c};
+}
+
+double volumeOf(const std::array<double, 6>& c) {
+    const double r = kPi / 180;
+    const double ca = std::cos(c[3] * r), cb = std::cos(c[4] * r), cg = std::cos(c[5] * r);
+    return c[0] * c[1] * c[2] * std::sqrt(std::max(0.0, 1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg));
+}
+
+bool sameReduced(const std::array<double, 6>& x, const std::array<double, 6>& y) {
+    if (std::fabs(volumeOf(x) - volumeOf(y)) > 0.01 * volumeOf(x)) return false;
+    std::array<double, 3> ex = {x[0], x[1], x[2]}, ey = {y[0], y[1], y[2]};
+    std::sort(ex.begin(), ex.end());
+    std::sort(ey.begin(), ey.end());
+    for (std::size_t i = 0; i < 3; ++i)
+        if (std::fabs(ex[i] - ey[i]) > 0.005 * ex[i]) return false;
+    return true;
+}
+
+// The figure solutions are ranked by: M(N), less for every line left unindexed, and more for a
+// cell of higher symmetry. A pattern of few lines is indexed by low-symmetry cells that have more
+// parameters to fit it with: a triclinic cell refined on 17 lines of a cubic pattern reaches an
+// M(N) about twice the cubic cell's. A cell that indexes as well with fewer parameters is the
+// better description; the weights let it through up to that factor for each step of symmetry.
+double rankingFigure(const Solution& s) {
+    double weight = 1.0;
+    switch (s.system) {
+        case 'C': weight = 4.0; break;
+        case 'H': case 'R': case 'T': weight = 2.5; break;
+        case 'O': weight = 1.8; break;
+        case 'M': weight = 1.3; break;
+        default: break;
+    }
+    return s.M20 * weight * std::pow(0.6, s.unindexed);
+}
+
+}  // namespace
+
+bool looksLikeDeck(std::string_view text) {
+    const std::vector<std::string> r = splitRecords(text);
+    int cards = 0;
+    for (std::size_t i = 1; i < r.size(); ++i)
+        if (r[i].size() >= 80) ++cards;
+    return cards >= 2;
+}
+
+DeckLines linesOfDeck(std::string_view deck, const MemoryFolder& files) {
+    DeckLines out;
+    MemoryFolder folder = files;
+    folder.inputs[kDataFile] = std::string(deck);
+    std::ostringstream console;
+    std::istringstream answers;
+    Console c(console, answers, false);
+    Run run(c, Clock::fixed(946684800), {kDataFile});
+    run.files.memory = &folder;
+    try {
+        runDriver(run);
+    } catch (const std::exception&) {
+    }
+    const ObservedLine& l = run.linesAsRead.lineCount > 0 ? run.linesAsRead : run.ds.lines;
+    for (int i = 1; i <= l.lineCount; ++i) out.lines.push_back({l.dSpacing[i], static_cast<double>(l.intensity[i])});
+    out.wavelength = run.ds.wavelength;
+    if (out.lines.empty()) out.error = "the deck gives no observed lines";
+    return out;
+}
+
+DeckLines linesOfList(std::string_view text, bool twoTheta, double wavelength) {
+    DeckLines out;
+    out.wavelength = wavelength;
+    int row = 0;
+    for (const std::string& line : splitRecords(text)) {
+        ++row;
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
+        std::istringstream in(line);
+        double value = 0, intensity = 0;
+        if (!(in >> value)) {
+            out.error = "row " + std::to_string(row) + ": not a number: " + line;
+            return out;
+        }
+        if (!(in >> intensity)) intensity = 0;
+        std::string rest;
+        if (in.fail() && !in.eof()) {
+            out.error = "row " + std::to_string(row) + ": unreadable intensity: " + line;
+            return out;
+        }
+        if (!(value > 0) || !std::isfinite(value)) {
+            out.error = "row " + std::to_string(row) + ": a " + (twoTheta ? "2-theta" : "d-spacing") +
+                        " must be positive: " + line;
+            return out;
+        }
+        double d = value;
+        if (twoTheta) {
+            if (value >= 180) {
+                out.error = "row " + std::to_string(row) + ": 2-theta must be below 180 degrees: " + line;
+                return out;
+            }
+            d = wavelength / (2 * std::sin(value * kPi / 360));
+        }
+        out.lines.push_back({d, intensity});
+    }
+    if (out.lines.empty()) out.error = "the list gives no lines";
+    return out;
+}
+
+Result index(const std::vector<Peak>& input, const Options& options) {
+    Result result;
+    const auto start = std::chrono::steady_clock::now();
+    auto note = [&](std::string_view what) {
+        if (options.progress) options.progress(what);
+    };
+    // The lines, checked.
+    std::vector<Peak> lines = input;
+    for (const Peak& p : lines)
+        if (!(p.d > 0) || !std::isfinite(p.d)) {
+            result.error = "a d-spacing is not positive (" + format("%g", p.d) + ")";
+            return result;
+        }
+    std::stable_sort(lines.begin(), lines.end(), [](const Peak& x, const Peak& y) { return x.d > y.d; });
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        if (std::fabs(lines[i].d - lines[i - 1].d) < 0.00005) {
+            result.error = "two lines have the same d-spacing (" + format("%.4f", lines[i].d) + ")";
+            return result;
+        }
+    if (static_cast<int>(lines.size()) < kMinLines) {
+        result.error = "indexing needs at least " + std::to_string(kMinLines) + " lines; the list has " +
+                       std::to_string(lines.size());
+        return result;
+    }
+    if (lines.size() > static_cast<std::size_t>(kMaxLines)) {
+        result.error = "more than " + std::to_string(kMaxLines) + " lines";
+        return result;
+    }
+    if (lines.front().d >= 100) {
+        result.error = "a d-spacing of 100 angstroms or more (" + format("%g", lines.front().d) + ")";
+        return result;
+    }
+    if (!(options.wavelength > 0) || 2 * lines.back().d < options.wavelength) {
+        result.error = "the wavelength does not reach the smallest d-spacing";
+        return result;
+    }
+
+    // The search.
+    std::vector<double> d;
+    for (const Peak& p : lines) d.push_back(p.d);
+    const SearchLines sl = searchLines(d, options.wavelength);
+    SearchLimits limits;
+    limits.systems = options.systems;
+    limits.maxVolume = options.maxVolume;
+    limits.deadline = start + std::chrono::milliseconds(static_cast<long>(std::max(0.0, options.timeLimit) * 1000));
+    limits.progress = [&](const std::string& what) { note("searching " + what + " cells"); };
+    bool timedOut = false;
+    const std::vector<Trial> trials = searchCells(sl, limits, kTrialsEvaluated, timedOut);
+    result.timedOut = timedOut;
+
+    // Every trial judged by the evaluation: its primitive cell reduced and checked for lattice
+    // symmetry, the conventional cell refined, and the deck with the refined cell evaluated as
+    // `telworn` would.
+    note("evaluating " + std::to_string(trials.size()) + " trial cells");
+    const std::string punchedGroup = options.deck.empty() ? "" : deckSpaceGroup(options.deck);
+    std::vector<Solution> found;
+    for (const Trial& t : trials) {
+        // Lines with the zero shift taken out, for the reduction and the refinement.
+        std::vector<Peak> corrected = lines;
+        for (Peak& p : corrected) {
+            const double tt = 2 * std::asin(std::min(1.0, options.wavelength / (2 * p.d))) * 180 / kPi - t.zeroShift;
+            p.d = options.wavelength / (2 * std::sin(tt * kPi / 360));
+        }
+        const Evaluation reduced = evaluate(numericalDeck(corrected, options.wavelength, 'A', t.primitive, "P-1", 0), options.files);
+        if (reduced.lattice.size() != 2 || reduced.lattice == "  ") continue;
+        char system = reduced.lattice[0];
+        char lattice = reduced.lattice[1];
+        if (system == 'R') lattice = 'R';
+        std::array<double, 6> conventional = reduced.conventional;
+        if (system == 'M') conventional = bUnique(conventional);
+        if (system == 'R' && std::fabs(conventional[5] - 120) > 1) {
+            // Rhombohedral axes: the deck takes the cell on hexagonal axes.
+            const double a = conventional[0], alpha = conventional[3] * kPi / 180;
+            const double ah = 2 * a * std::sin(alpha / 2), ch = a * std::sqrt(3 + 6 * std::cos(alpha));
+            conventional = {ah, ah, ch, 90, 90, 120};
+        }
+        if (options.systems.find(system) == std::string::npos) continue;
+        const std::string group = genericSpaceGroup(system, lattice);
+        const Evaluation refined = evaluate(numericalDeck(corrected, options.wavelength, system, conventional, group, 1), options.files);
+        std::array<double, 6> cell = refined.refined ? refined.cell : conventional;
+        std::array<double, 6> esd = refined.refined ? refined.esd : std::array<double, 6>{};
+        if (system == 'M') cell = bUnique(cell);
+        // The deck of the solution, in the setting of the punched space group that fits best.
+        Solution best;
+        bool any = false;
+        // The punched space group, unless its lattice letter is not the one found (a centred
+        // setting of a triclinic cell, say, which the reduced cell does not take).
+        const bool punchedFits = !punchedGroup.empty() &&
+                                 (punchedGroup[0] == lattice || system == 'M' || system == 'O' || system == 'R');
+        const std::string useGroup = punchedFits ? punchedGroup : group;
+        for (const auto& setting : settings(system, cell)) {
+            std::array<double, 6> sesd = esd;
+            if (system == 'O')
+                for (std::size_t k = 0; k < 3; ++k)
+                    for (std::size_t m = 0; m < 3; ++m)
+                        if (setting[k] == cell[m]) sesd[k] = esd[m];
+            if (system == 'M' && setting[0] != cell[0]) std::swap(sesd[0], sesd[2]);
+            if (system == 'R' && setting[5] != cell[5]) {
+                // Rhombohedral axes: the esds of a and α propagated from those of a and c.
+                const auto rh = [&](double ah, double ch) { return settings('R', {ah, ah, ch, 90, 90, 120})[1]; };
+                const double h = 1e-6;
+                const auto r0 = rh(cell[0], cell[2]), ra = rh(cell[0] + h, cell[2]), rc = rh(cell[0], cell[2] + h);
+                for (std::size_t k : {std::size_t{0}, std::size_t{3}}) {
+                    const double ga = (ra[k] - r0[k]) / h * esd[0], gc = (rc[k] - r0[k]) / h * esd[2];
+                    sesd[k] = std::sqrt(ga * ga + gc * gc);
+                }
+                sesd[1] = sesd[2] = sesd[0];
+                sesd[4] = sesd[5] = sesd[3];
+            }
+            const std::string deck = options.deck.empty()
+                                         ? numericalDeck(lines, options.wavelength, system, setting, useGroup, 0)
+                                         : filledDeck(options.deck, system, setting, sesd, useGroup);
+            const Evaluation e = evaluate(deck, options.files);
+            if (e.status != 0) continue;
+            if (any && e.M <= best.M20) continue;
+            any = true;
+            best.system = system;
+            best.lattice = system == 'R' ? 'R' : useGroup[0];
+            best.spaceGroup = useGroup;
+            best.cell = setting;
+            best.esd = sesd;
+            best.volume = volumeOf(setting);
+            best.M20 = e.M;
+            best.MN = e.MN;
+            best.FN = e.F;
+            best.FNN = e.FN;
+            best.zeroShift = t.zeroShift;
+            best.unindexed = e.unindexed;
+            best.indexed = e.lineCount - e.unindexed;
+            best.unindexedLines = e.unindexedLines;
+            best.reduced = reduced.reduced;
+            best.deck = deck;
+        }
+        if (any && best.M20 > 0) found.push_back(best);
+        if (std::chrono::steady_clock::now() > limits.deadline + std::chrono::seconds(5)) {
+            result.timedOut = true;
+            break;
+        }
+    }
+
+    // Ranked by M(N); one solution per lattice; a larger cell that indexes no more lines than a
+    // better one of which it is a multiple goes.
+    std::stable_sort(found.begin(), found.end(), [](const Solution& x, const Solution& y) {
+        const double kx = rankingFigure(x), ky = rankingFigure(y);
+        if (kx != ky) return kx > ky;
+        return x.volume < y.volume;
+    });
+    for (const Solution& s : found) {
+        bool keep = true;
+        for (const Solution& kept : result.solutions) {
+            if (sameReduced(kept.reduced, s.reduced)) keep = false;
+            const double ratio = volumeOf(s.reduced) / volumeOf(kept.reduced);
+            if (kept.indexed >= s.indexed && ratio > 1.9 && std::fabs(ratio - std::round(ratio)) < 0.03 * ratio)
+                keep = false;
+        }
+        if (keep) result.solutions.push_back(s);
+    }
+    if (result.solutions.empty())
+        result.error = timedOut ? "no cell found within the time limit"
+                                : "no cell of the allowed volume indexes the lines";
+    return result;
+}
+
+}  // namespace telworn::indexing
