@@ -293,7 +293,122 @@ bool sameReduced(const std::array<double, 6>& x, const std::array<double, 6>& y)
     return true;
 }
 
-// The figure solutions are ranked by: M(N), less for every line left unindexed, and more for a
+// A lattice to judge: crystal-system code, centring and conventional cell.
+struct Candidate {
+    char system;
+    char lattice;
+    std::array<double, 6> cell;
+};
+
+// The crystal-system code of a trial's shape.
+char systemOf(const Trial& t) {
+    switch (t.shape) {
+        case Shape::Cubic: return 'C';
+        case Shape::Tetragonal: return 'T';
+        case Shape::Hexagonal: return t.centring == 'R' ? 'R' : 'H';
+        case Shape::Orthorhombic: return 'O';
+        case Shape::Monoclinic: return 'M';
+        case Shape::Triclinic: break;
+    }
+    return 'A';
+}
+
+// Whether a system has a lattice of the centring.
+bool centringFits(char system, char centring) {
+    switch (system) {
+        case 'C': return std::string("PIF").find(centring) != std::string::npos;
+        case 'T': return centring == 'P' || centring == 'I';
+        case 'H': return centring == 'P';
+        case 'R': return centring == 'R';
+        case 'O': return centring != 'R';
+        case 'M': return std::string("PCAI").find(centring) != std::string::npos;
+        default: return centring == 'P';
+    }
+}
+
+// Higher for a system of higher symmetry.
+int rank(char system) {
+    static const std::string kOrder = "AMOTRHC";
+    return static_cast<int>(kOrder.find(system));
+}
+
+// The candidate refined by the evaluation on the corrected lines, then its deck (in the setting
+// of the punched space group that fits best) evaluated as `telworn` evaluates it.
+bool judge(const Candidate& k, const Trial& t, const std::vector<Peak>& corrected, const std::vector<Peak>& lines,
+           const std::array<double, 6>& reducedCell, const Options& options, const std::string& punchedGroup,
+           Solution& best) {
+    const char system = k.system, lattice = k.system == 'R' ? 'R' : k.lattice;
+    if (options.systems.find(system) == std::string::npos) return false;
+    std::array<double, 6> conventional = k.cell;
+    if (system == 'M') conventional = bUnique(conventional);
+    if (system == 'R' && std::fabs(conventional[5] - 120) > 1) {
+        // Rhombohedral axes: the refinement takes the cell on hexagonal axes.
+        const double a = conventional[0], alpha = conventional[3] * kPi / 180;
+        const double ah = 2 * a * std::sin(alpha / 2), ch = a * std::sqrt(3 + 6 * std::cos(alpha));
+        conventional = {ah, ah, ch, 90, 90, 120};
+    }
+    const std::string group = genericSpaceGroup(system, lattice);
+    const Evaluation refined =
+        evaluate(numericalDeck(corrected, options.wavelength, system, conventional, group, 1), options.files);
+    std::array<double, 6> cell = refined.refined ? refined.cell : conventional;
+    const std::array<double, 6> esd = refined.refined ? refined.esd : std::array<double, 6>{};
+    if (system == 'M') cell = bUnique(cell);
+    // The punched space group, unless its lattice letter is not the one found (a centred
+    // setting of a triclinic cell, say, which the reduced cell does not take).
+    const bool punchedFits = !punchedGroup.empty() &&
+                             (punchedGroup[0] == lattice || system == 'M' || system == 'O' || system == 'R');
+    const std::string useGroup = punchedFits ? punchedGroup : group;
+    bool any = false;
+    for (const auto& setting : settings(system, cell)) {
+        std::array<double, 6> sesd = esd;
+        if (system == 'O')
+            for (std::size_t a = 0; a < 3; ++a)
+                for (std::size_t m = 0; m < 3; ++m)
+                    if (setting[a] == cell[m]) sesd[a] = esd[m];
+        if (system == 'M' && setting[0] != cell[0]) std::swap(sesd[0], sesd[2]);
+        if (system == 'R' && setting[5] != cell[5]) {
+            // Rhombohedral axes: the esds of a and α propagated from those of a and c.
+            const auto rh = [&](double ah, double ch) { return settings('R', {ah, ah, ch, 90, 90, 120})[1]; };
+            const double h = 1e-6;
+            const auto r0 = rh(cell[0], cell[2]), ra = rh(cell[0] + h, cell[2]), rc = rh(cell[0], cell[2] + h);
+            for (std::size_t i : {std::size_t{0}, std::size_t{3}}) {
+                const double ga = (ra[i] - r0[i]) / h * esd[0], gc = (rc[i] - r0[i]) / h * esd[2];
+                sesd[i] = std::sqrt(ga * ga + gc * gc);
+            }
+            sesd[1] = sesd[2] = sesd[0];
+            sesd[4] = sesd[5] = sesd[3];
+        }
+        const std::string deck = options.deck.empty()
+                                     ? numericalDeck(lines, options.wavelength, system, setting, useGroup, 0)
+                                     : filledDeck(options.deck, system, setting, sesd, useGroup);
+        const Evaluation e = evaluate(deck, options.files);
+        if (e.status != 0) continue;
+        if (any && e.M <= best.M20) continue;
+        any = true;
+        best.system = system;
+        best.lattice = system == 'R' ? 'R' : useGroup[0];
+        best.spaceGroup = useGroup;
+        best.cell = setting;
+        best.esd = sesd;
+        best.volume = volumeOf(setting);
+        best.M20 = e.M;
+        best.MN = e.MN;
+        best.FN = e.F;
+        best.FNN = e.FN;
+        best.zeroShift = t.zeroShift;
+        best.unindexed = e.unindexed;
+        best.indexed = e.lineCount - e.unindexed;
+        best.unindexedLines = e.unindexedLines;
+        // The Niggli cell the evaluation reduced the refined cell to, with its centring.
+        best.reduced = refined.reduced[0] > 0 ? refined.reduced : reducedCell;
+        best.deck = deck;
+        best.correctedM20 = refined.M;
+        best.correctedUnindexed = refined.unindexed;
+    }
+    return any && best.M20 > 0;
+}
+
+// The figure solutions are ranked by: M(N) of the lines with the zero shift taken out, less for every line left unindexed, and more for a
 // cell of higher symmetry. A pattern of few lines is indexed by low-symmetry cells that have more
 // parameters to fit it with: a triclinic cell refined on 17 lines of a cubic pattern reaches an
 // M(N) about twice the cubic cell's. A cell that indexes as well with fewer parameters is the
@@ -307,7 +422,7 @@ double rankingFigure(const Solution& s) {
         case 'M': weight = 1.3; break;
         default: break;
     }
-    return s.M20 * weight * std::pow(0.6, s.unindexed);
+    return s.correctedM20 * weight * std::pow(0.6, s.correctedUnindexed);
 }
 
 }  // namespace
@@ -442,77 +557,20 @@ Result index(const std::vector<Peak>& input, const Options& options) {
             const double tt = 2 * std::asin(std::min(1.0, options.wavelength / (2 * p.d))) * 180 / kPi - t.zeroShift;
             p.d = options.wavelength / (2 * std::sin(tt * kPi / 360));
         }
-        const Evaluation reduced = evaluate(numericalDeck(corrected, options.wavelength, 'A', t.primitive, "P-1", 0), options.files);
+        const Evaluation reduced =
+            evaluate(numericalDeck(corrected, options.wavelength, 'A', t.primitive, "P-1", 0), options.files);
         if (reduced.lattice.size() != 2 || reduced.lattice == "  ") continue;
-        char system = reduced.lattice[0];
-        char lattice = reduced.lattice[1];
-        if (system == 'R') lattice = 'R';
-        std::array<double, 6> conventional = reduced.conventional;
-        if (system == 'M') conventional = bUnique(conventional);
-        if (system == 'R' && std::fabs(conventional[5] - 120) > 1) {
-            // Rhombohedral axes: the deck takes the cell on hexagonal axes.
-            const double a = conventional[0], alpha = conventional[3] * kPi / 180;
-            const double ah = 2 * a * std::sin(alpha / 2), ch = a * std::sqrt(3 + 6 * std::cos(alpha));
-            conventional = {ah, ah, ch, 90, 90, 120};
+        Candidate c{reduced.lattice[0], reduced.lattice[1], reduced.conventional};
+        if (c.system == 'R') c.lattice = 'R';
+        // The trial's own shape as well, when the metric's symmetry is higher: the lattice check
+        // takes edges 0.4 % apart as equal, and a cell with a and b that close may be orthorhombic.
+        const char ownSystem = systemOf(t);
+        const Candidate own{ownSystem, centringFits(ownSystem, t.centring) ? t.centring : 'P', t.conventional};
+        for (const Candidate& k : {c, own}) {
+            if (&k == &own && (own.system == c.system || rank(own.system) > rank(c.system))) continue;
+            Solution s;
+            if (judge(k, t, corrected, lines, reduced.reduced, options, punchedGroup, s)) found.push_back(s);
         }
-        if (options.systems.find(system) == std::string::npos) continue;
-        const std::string group = genericSpaceGroup(system, lattice);
-        const Evaluation refined = evaluate(numericalDeck(corrected, options.wavelength, system, conventional, group, 1), options.files);
-        std::array<double, 6> cell = refined.refined ? refined.cell : conventional;
-        std::array<double, 6> esd = refined.refined ? refined.esd : std::array<double, 6>{};
-        if (system == 'M') cell = bUnique(cell);
-        // The deck of the solution, in the setting of the punched space group that fits best.
-        Solution best;
-        bool any = false;
-        // The punched space group, unless its lattice letter is not the one found (a centred
-        // setting of a triclinic cell, say, which the reduced cell does not take).
-        const bool punchedFits = !punchedGroup.empty() &&
-                                 (punchedGroup[0] == lattice || system == 'M' || system == 'O' || system == 'R');
-        const std::string useGroup = punchedFits ? punchedGroup : group;
-        for (const auto& setting : settings(system, cell)) {
-            std::array<double, 6> sesd = esd;
-            if (system == 'O')
-                for (std::size_t k = 0; k < 3; ++k)
-                    for (std::size_t m = 0; m < 3; ++m)
-                        if (setting[k] == cell[m]) sesd[k] = esd[m];
-            if (system == 'M' && setting[0] != cell[0]) std::swap(sesd[0], sesd[2]);
-            if (system == 'R' && setting[5] != cell[5]) {
-                // Rhombohedral axes: the esds of a and α propagated from those of a and c.
-                const auto rh = [&](double ah, double ch) { return settings('R', {ah, ah, ch, 90, 90, 120})[1]; };
-                const double h = 1e-6;
-                const auto r0 = rh(cell[0], cell[2]), ra = rh(cell[0] + h, cell[2]), rc = rh(cell[0], cell[2] + h);
-                for (std::size_t k : {std::size_t{0}, std::size_t{3}}) {
-                    const double ga = (ra[k] - r0[k]) / h * esd[0], gc = (rc[k] - r0[k]) / h * esd[2];
-                    sesd[k] = std::sqrt(ga * ga + gc * gc);
-                }
-                sesd[1] = sesd[2] = sesd[0];
-                sesd[4] = sesd[5] = sesd[3];
-            }
-            const std::string deck = options.deck.empty()
-                                         ? numericalDeck(lines, options.wavelength, system, setting, useGroup, 0)
-                                         : filledDeck(options.deck, system, setting, sesd, useGroup);
-            const Evaluation e = evaluate(deck, options.files);
-            if (e.status != 0) continue;
-            if (any && e.M <= best.M20) continue;
-            any = true;
-            best.system = system;
-            best.lattice = system == 'R' ? 'R' : useGroup[0];
-            best.spaceGroup = useGroup;
-            best.cell = setting;
-            best.esd = sesd;
-            best.volume = volumeOf(setting);
-            best.M20 = e.M;
-            best.MN = e.MN;
-            best.FN = e.F;
-            best.FNN = e.FN;
-            best.zeroShift = t.zeroShift;
-            best.unindexed = e.unindexed;
-            best.indexed = e.lineCount - e.unindexed;
-            best.unindexedLines = e.unindexedLines;
-            best.reduced = reduced.reduced;
-            best.deck = deck;
-        }
-        if (any && best.M20 > 0) found.push_back(best);
         if (std::chrono::steady_clock::now() > limits.deadline + std::chrono::seconds(5)) {
             result.timedOut = true;
             break;

@@ -53,6 +53,10 @@ struct Solution {
     std::vector<double> unindexedLines;  // d of the lines the cell leaves unindexed
     std::array<double, 6> reduced{};     // the evaluation's Niggli cell of the primitive lattice
     std::string deck;              // the input deck (or the numerical deck) with this cell
+    // M(N) and the unindexed lines of the refinement on the lines with the zero shift taken out,
+    // by which the solutions are ranked (the deck keeps the lines as observed).
+    double correctedM20 = 0;
+    int correctedUnindexed = 0;
 };
 
 struct Result {

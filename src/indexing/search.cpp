@@ -559,10 +559,11 @@ std::vector<Trial> Searcher::finish(std::size_t keep) {
         prune(pool, 60);
         for (Trial t : pool) {
             if (!refine(t)) continue;
+            t.conventional = directCell(t.metric);
             centre(t);
             if (t.centring != 'P' && !rescore(t)) continue;
             t.primitive = directCell(t.metric);
-        t.volume = 1.0 / std::sqrt(determinant(matrixOf(t.metric)));
+            t.volume = 1.0 / std::sqrt(determinant(matrixOf(t.metric)));
             if (limits_.maxVolume > 0 && t.volume > limits_.maxVolume) continue;
             refined.push_back(t);
         }

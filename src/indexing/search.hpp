@@ -46,6 +46,7 @@ struct Trial {
     double score = 0;                          // a de Wolff-like screening figure
     double volume = 0;                         // of the primitive cell
     std::array<double, 6> primitive{};         // a, b, c, α, β, γ of the primitive cell
+    std::array<double, 6> conventional{};      // the cell of the trial's own shape, before centring
     char centring = 'P';                       // found from the lines: P, A, B, C, I, F, R
 };
 

@@ -122,14 +122,14 @@ const char* systemName(char c) {
 
 void writeTable(std::ostream& out, const telworn::indexing::Result& r) {
     char line[256];
-    std::snprintf(line, sizeof line, "%3s %-12s %-3s %9s %9s %9s %8s %8s %8s %10s %7s %7s %6s %s\n", "#", "system", "lat",
-                  "a", "b", "c", "alpha", "beta", "gamma", "volume", "M(N)", "F(N)", "zero", "indexed/unindexed");
+    std::snprintf(line, sizeof line, "%3s %-12s %-3s %9s %9s %9s %8s %8s %8s %10s %7s %7s %6s %7s %s\n", "#", "system", "lat",
+                  "a", "b", "c", "alpha", "beta", "gamma", "volume", "M(N)", "F(N)", "zero", "M0(N)", "indexed/unindexed");
     out << line;
     int k = 0;
     for (const auto& s : r.solutions) {
-        std::snprintf(line, sizeof line, "%3d %-12s %-3c %9.5f %9.5f %9.5f %8.3f %8.3f %8.3f %10.2f %7.1f %7.1f %6.3f %d/%d\n",
+        std::snprintf(line, sizeof line, "%3d %-12s %-3c %9.5f %9.5f %9.5f %8.3f %8.3f %8.3f %10.2f %7.1f %7.1f %6.3f %7.1f %d/%d\n",
                       ++k, systemName(s.system), s.lattice, s.cell[0], s.cell[1], s.cell[2], s.cell[3], s.cell[4],
-                      s.cell[5], s.volume, s.M20, s.FN, s.zeroShift, s.indexed, s.unindexed);
+                      s.cell[5], s.volume, s.M20, s.FN, s.zeroShift, s.correctedM20, s.indexed, s.unindexed);
         out << line;
     }
     if (r.timedOut) out << "(the time limit stopped the search: the best cells found by then)\n";
@@ -151,9 +151,12 @@ void writeJson(std::ostream& out, const telworn::indexing::Result& r) {
         for (std::size_t i = 0; i < 6; ++i) out << (i ? ", " : "") << jsonNumber(s.cell[i]);
         out << "],\n     \"esd\": [";
         for (std::size_t i = 0; i < 6; ++i) out << (i ? ", " : "") << jsonNumber(s.esd[i]);
+        out << "],\n     \"reduced_cell\": [";
+        for (std::size_t i = 0; i < 6; ++i) out << (i ? ", " : "") << jsonNumber(s.reduced[i]);
         out << "],\n     \"volume\": " << jsonNumber(s.volume) << ", \"M20\": " << jsonNumber(s.M20)
             << ", \"M_N\": " << s.MN << ", \"FN\": " << jsonNumber(s.FN) << ", \"F_N\": " << s.FNN
-            << ", \"zero_shift\": " << jsonNumber(s.zeroShift) << ",\n     \"indexed\": " << s.indexed
+            << ", \"zero_shift\": " << jsonNumber(s.zeroShift)
+            << ", \"M20_zero_corrected\": " << jsonNumber(s.correctedM20) << ",\n     \"indexed\": " << s.indexed
             << ", \"unindexed\": " << s.unindexed << ", \"unindexed_lines\": [";
         for (std::size_t i = 0; i < s.unindexedLines.size(); ++i) out << (i ? ", " : "") << jsonNumber(s.unindexedLines[i]);
         out << "]}";
