@@ -50,7 +50,7 @@ CASES = [
     ("triclinic_random", ("P-1", (6.2, 7.4, 8.9, 101.3, 95.7, 108.2)), 25, (-0.07, 1, True), "random P-1"),
     ("orthorhombic_a_near_b", ("Pnma", (5.502, 5.517, 7.804, 90, 90, 90)), 25, (0.05, 1, True),
      "an orthorhombic cell with a and b 0.3 % apart"),
-    ("tetragonal_long_axis", ("I4/mmm", (3.905, 3.905, 41.2, 90, 90, 90)), 25, (0.04, 1, True),
+    ("tetragonal_long_axis", ("P4/mmm", (3.905, 3.905, 41.2, 90, 90, 90), 6), 25, (0.04, 1, True),
      "a long axis: c/a = 10.6"),
     ("orthorhombic_dominant_zone", ("Pbam", (14.8, 11.3, 2.95, 90, 90, 90)), 25, (-0.05, 1, True),
      "a dominant zone: one short axis, so the first lines are nearly all hk0"),
@@ -98,12 +98,12 @@ def random_cell(system, rng):
             pass
 
 
-def random_xs(symbol, cell, rng):
+def random_xs(symbol, cell, rng, atoms=None):
     info = sgtbx.space_group_info(symbol)
     uc = uctbx.unit_cell(cell)
     order = info.group().order_z()
     # About one atom per 15 cubic angstroms; fewer when they do not fit.
-    n = max(1, min(6, int(round(uc.volume() / 15.0 / order))))
+    n = atoms or max(1, min(6, int(round(uc.volume() / 15.0 / order))))
     elements = ["Si", "O", "Mg", "O", "Al", "O"]
     seed = rng.randrange(1 << 30)
     import scitbx.random
@@ -209,7 +209,7 @@ def main():
         if isinstance(source, str):
             xs = structure_from_cif(os.path.join(CIFS, source))
         else:
-            xs = random_xs(source[0], source[1], rng)
+            xs = random_xs(source[0], source[1], rng, source[2] if len(source) > 2 else None)
         write_case(args.folder, name, xs, lines_wanted, rough, note, rng)
 
 

@@ -1,6 +1,7 @@
 #include "indexing/search.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <set>
@@ -24,6 +25,8 @@ constexpr int kScreenLines = 20;
 constexpr int kPositionsPerLine = 8;
 // The figure of a trial is multiplied by this for every line of the first N it leaves unmatched.
 constexpr double kMissFactor = 0.6;
+// Lines whose Q (or a quarter of it) may be an edge of the reciprocal basis.
+constexpr int kBasisLines = 12;
 // Trials of each shape that go to the evaluation whatever their screening figure.
 constexpr int kFirstPerShape = 3;
 // The largest zero shift the fit accepts (degrees 2θ).
@@ -210,6 +213,7 @@ public:
     void cubic();
     void tetragonalOrHexagonal(bool hexagonal);
     void orthorhombic();
+    void orthorhombicZones();
     void basis(bool monoclinic);
 
     std::vector<Trial> finish(std::size_t keep);
@@ -222,7 +226,7 @@ public:
 private:
     bool refine(Trial& t);
     bool rescore(Trial& t);
-    void centre(Trial& t);
+    void centre(Trial& t, int depth = 0);
     int zoneExtra(double A, double B, double F) const;
 
     const SearchLines& lines_;
@@ -307,6 +311,56 @@ void Searcher::orthorhombic() {
                         }
 }
 
+// A dominant zone: the first lines all of one rectangular net (A, B), found from two of them;
+// the third axis from a later line at (h, k, 1) or (h, k, 2).
+void Searcher::orthorhombicZones() {
+    std::vector<std::array<int, 2>> squares;
+    for (int h = 0; h <= 3; ++h)
+        for (int k = 0; k <= 3; ++k)
+            if (h + k > 0) squares.push_back({h * h, k * k});
+    struct Zone {
+        int count;
+        double A, B;
+    };
+    std::vector<Zone> zones;
+    std::set<std::pair<long, long>> seen;
+    const int first = std::min(n_, 8);
+    for (int i = 0; i < first; ++i)
+        for (int j = i + 1; j < first; ++j)
+            for (const auto& u : squares)
+                for (const auto& v : squares) {
+                    if (expired()) return;
+                    const double det = static_cast<double>(u[0]) * v[1] - static_cast<double>(u[1]) * v[0];
+                    if (det == 0) continue;
+                    const double qi = lines_.q[static_cast<std::size_t>(i)], qj = lines_.q[static_cast<std::size_t>(j)];
+                    double A = (qi * v[1] - qj * u[1]) / det, B = (u[0] * qj - v[0] * qi) / det;
+                    if (A <= 0 || B <= 0) continue;
+                    if (A > B) std::swap(A, B);
+                    if (!seen.insert({std::lround(std::log(A) * 400), std::lround(std::log(B) * 400)}).second) continue;
+                    int count = 0;
+                    for (int m = 0; m < N_; ++m) {
+                        const double q = lines_.q[static_cast<std::size_t>(m)];
+                        bool hit = false;
+                        for (int h = 0; h <= 8 && !hit; ++h)
+                            for (int k = 0; k <= 8 && !hit; ++k)
+                                hit = (h + k > 0) && std::fabs(A * h * h + B * k * k - q) <= tolerance(m, kScreenWindow);
+                        count += hit;
+                    }
+                    if (count >= 5) zones.push_back({count, A, B});
+                }
+    std::sort(zones.begin(), zones.end(), [](const Zone& x, const Zone& y) { return x.count > y.count; });
+    if (zones.size() > 40) zones.resize(40);
+    for (const Zone& z : zones)
+        for (int m = 0; m < N_; ++m)
+            for (int l = 1; l <= 2; ++l)
+                for (int h = 0; h <= 2; ++h)
+                    for (int k = 0; k <= 2; ++k) {
+                        if (expired()) return;
+                        const double C = (lines_.q[static_cast<std::size_t>(m)] - z.A * h * h - z.B * k * k) / (l * l);
+                        if (C > 0) consider({z.A, z.B, C, 0, 0, 0}, Shape::Orthorhombic);
+                    }
+}
+
 // Lines of the first N that the zone of A, B with cross term F indexes beyond its two rows.
 int Searcher::zoneExtra(double A, double B, double F) const {
     int extra = 0;
@@ -327,7 +381,7 @@ int Searcher::zoneExtra(double A, double B, double F) const {
 // The cells whose reciprocal basis is three of the first lines (or a quarter of one, for a row of
 // which only even orders appear): the cross terms are taken from lines the pairs' zones index.
 void Searcher::basis(bool monoclinic) {
-    const int first = std::min(n_, 8);
+    const int first = std::min(n_, kBasisLines);
     std::vector<double> values;
     for (int i = 0; i < first; ++i) {
         values.push_back(lines_.q[static_cast<std::size_t>(i)]);
@@ -338,11 +392,15 @@ void Searcher::basis(bool monoclinic) {
     // Candidate cross terms of a pair: 0 and the terms that put a line at (1, ±1), best zones first.
     auto crossTerms = [&](double A, double B) {
         std::vector<std::pair<int, double>> found;
-        for (int i = 0; i < N_; ++i) {
-            const double F = lines_.q[static_cast<std::size_t>(i)] - A - B;
-            if (std::fabs(F) > 1.999 * std::sqrt(A * B) || std::fabs(F) < 1e-9) continue;
-            for (double sign : {1.0, -1.0}) found.push_back({zoneExtra(A, B, sign * F), sign * F});
-        }
+        // A line at (1, ±1), or at (1, ±2) or (2, ±1) when a glide takes out the first.
+        static const int kAt[3][2] = {{1, 1}, {1, 2}, {2, 1}};
+        for (int i = 0; i < N_; ++i)
+            for (const auto& at : kAt) {
+                const double h = at[0], k = at[1];
+                const double F = (lines_.q[static_cast<std::size_t>(i)] - h * h * A - k * k * B) / (h * k);
+                if (std::fabs(F) > 1.999 * std::sqrt(A * B) || std::fabs(F) < 1e-9) continue;
+                for (double sign : {1.0, -1.0}) found.push_back({zoneExtra(A, B, sign * F), sign * F});
+            }
         std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
         std::vector<double> terms = {0.0};
         for (const auto& f : found) {
@@ -490,7 +548,7 @@ bool Searcher::rescore(Trial& t) {
 }
 
 // Metric of the primitive cell of the centred lattice whose condition all lines obey.
-void Searcher::centre(Trial& t) {
+void Searcher::centre(Trial& t, int depth) {
     const double qmax = lines_.q.back() * 1.02;
     std::vector<Reflection> calc;
     if (!generate(t.metric, qmax, cap_ * 20, calc)) return;
@@ -502,6 +560,10 @@ void Searcher::centre(Trial& t) {
             case 'A': return (r.k + r.l) % 2 == 0;
             case 'B': return (r.h + r.l) % 2 == 0;
             case 'R': return (-r.h + r.k + r.l) % 3 == 0;
+            // An axis twice too long: only even orders along it.
+            case 'a': return r.h % 2 == 0;
+            case 'b': return r.k % 2 == 0;
+            case 'c': return r.l % 2 == 0;
             default: return true;
         }
     };
@@ -521,12 +583,12 @@ void Searcher::centre(Trial& t) {
     };
     const int all = matches('P');
     char found = 'P';
-    for (char c : std::string(t.shape == Shape::Hexagonal ? "R" : "FICAB"))
+    for (char c : std::string(t.shape == Shape::Hexagonal ? "Rc" : "FICABabc"))
         if (matches(c) >= all) {
             found = c;
             break;
         }
-    t.centring = found;
+    t.centring = std::islower(static_cast<unsigned char>(found)) ? 'P' : found;
     if (found == 'P') return;
     // Rows: the primitive vectors in terms of the cell's own (direct space).
     static const std::map<char, Mat3> kPrimitive = {
@@ -536,6 +598,9 @@ void Searcher::centre(Trial& t) {
         {'A', {{{1, 0, 0}, {0, 0.5, 0.5}, {0, -0.5, 0.5}}}},
         {'B', {{{0.5, 0, 0.5}, {0, 1, 0}, {-0.5, 0, 0.5}}}},
         {'R', {{{2.0 / 3, 1.0 / 3, 1.0 / 3}, {-1.0 / 3, 1.0 / 3, 1.0 / 3}, {-1.0 / 3, -2.0 / 3, 1.0 / 3}}}},
+        {'a', {{{0.5, 0, 0}, {0, 1, 0}, {0, 0, 1}}}},
+        {'b', {{{1, 0, 0}, {0, 0.5, 0}, {0, 0, 1}}}},
+        {'c', {{{1, 0, 0}, {0, 1, 0}, {0, 0, 0.5}}}},
     };
     const Mat3& P = kPrimitive.at(found);
     Mat3 G;
@@ -551,6 +616,11 @@ void Searcher::centre(Trial& t) {
     Mat3 Gs;
     if (!invert(Gp, Gs)) return;
     t.metric = {Gs[0][0], Gs[1][1], Gs[2][2], 2 * Gs[1][2], 2 * Gs[0][2], 2 * Gs[0][1]};
+    if (std::islower(static_cast<unsigned char>(found))) {
+        // The cell of half the volume keeps its shape; it may be centred or too long itself.
+        t.conventional = directCell(t.metric);
+        if (++depth < 3) centre(t, depth);
+    }
 }
 
 std::vector<Trial> Searcher::finish(std::size_t keep) {
@@ -646,6 +716,7 @@ std::vector<Trial> searchCells(const SearchLines& lines, const SearchLimits& lim
     if (wants("OTHC")) {
         s.progress("orthorhombic");
         s.orthorhombic();
+        s.orthorhombicZones();
     }
     if (wants("MO")) {
         s.progress("monoclinic");
