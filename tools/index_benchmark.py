@@ -66,7 +66,8 @@ def main():
                 failed.append(name)
             if verbose or not ok:
                 got = " ".join("%.4f" % x for x in first["reduced_cell"]) if first else run.stderr.strip()
-                print("%-34s %s %5.2f s  found %s  expected %s" % (name, "ok  " if ok else "FAIL", seconds, got,
+                m0 = first["M20_zero_corrected"] if first else 0
+                print("%-34s %s %5.2f s M0 %7.1f found %s  expected %s" % (name, "ok  " if ok else "FAIL", seconds, m0, got,
                                                                  " ".join("%.4f" % x for x in expected)))
     print("%-13s %5s %7s %9s %9s" % ("system", "cases", "success", "mean s", "max s"))
     for system, (n, good, total, worst) in sorted(per_system.items()):

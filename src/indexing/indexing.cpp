@@ -19,6 +19,10 @@ constexpr const char* kDataFile = "index.dat";
 constexpr const char* kTrialId = "INDEX  ";
 constexpr int kMinLines = 6;
 constexpr std::size_t kTrialsEvaluated = 24;
+// A solution of the quick searches this good ends the search: M(N) of the zero-corrected lines
+// at least this, and at most this many lines unindexed.
+constexpr double kGoodM20 = 30;
+constexpr int kGoodUnindexed = 2;
 
 std::string pad(std::string s, std::size_t width = 80) {
     s.resize(width, ' ');
@@ -425,6 +429,35 @@ double rankingFigure(const Solution& s) {
     return s.correctedM20 * weight * std::pow(0.6, s.correctedUnindexed);
 }
 
+// Every trial judged by the evaluation: its primitive cell reduced and checked for lattice
+// symmetry, then the lattice the metric implies (and the trial's own shape) refined and its deck
+// evaluated as `telworn` would.
+void judgeTrials(const std::vector<Trial>& trials, const std::vector<Peak>& lines, const Options& options,
+                 const std::string& punchedGroup, std::vector<Solution>& found) {
+    for (const Trial& t : trials) {
+        // Lines with the zero shift taken out, for the reduction and the refinement.
+        std::vector<Peak> corrected = lines;
+        for (Peak& p : corrected) {
+            const double tt = 2 * std::asin(std::min(1.0, options.wavelength / (2 * p.d))) * 180 / kPi - t.zeroShift;
+            p.d = options.wavelength / (2 * std::sin(tt * kPi / 360));
+        }
+        const Evaluation reduced =
+            evaluate(numericalDeck(corrected, options.wavelength, 'A', t.primitive, "P-1", 0), options.files);
+        if (reduced.lattice.size() != 2 || reduced.lattice == "  ") continue;
+        Candidate c{reduced.lattice[0], reduced.lattice[1], reduced.conventional};
+        if (c.system == 'R') c.lattice = 'R';
+        // The trial's own shape as well, when the metric's symmetry is higher: the lattice check
+        // takes edges 0.4 % apart as equal, and a cell with a and b that close may be orthorhombic.
+        const char ownSystem = systemOf(t);
+        const Candidate own{ownSystem, centringFits(ownSystem, t.centring) ? t.centring : 'P', t.conventional};
+        for (const Candidate& k : {c, own}) {
+            if (&k == &own && (own.system == c.system || rank(own.system) > rank(c.system))) continue;
+            Solution s;
+            if (judge(k, t, corrected, lines, reduced.reduced, options, punchedGroup, s)) found.push_back(s);
+        }
+    }
+}
+
 }  // namespace
 
 bool looksLikeDeck(std::string_view text) {
@@ -536,46 +569,44 @@ Result index(const std::vector<Peak>& input, const Options& options) {
     for (const Peak& p : lines) d.push_back(p.d);
     const SearchLines sl = searchLines(d, options.wavelength);
     SearchLimits limits;
-    limits.systems = options.systems;
     limits.maxVolume = options.maxVolume;
     limits.deadline = start + std::chrono::milliseconds(static_cast<long>(std::max(0.0, options.timeLimit) * 1000));
     limits.progress = [&](const std::string& what) { note("searching " + what + " cells"); };
-    bool timedOut = false;
-    const std::vector<Trial> trials = searchCells(sl, limits, kTrialsEvaluated, timedOut);
-    result.timedOut = timedOut;
-
-    // Every trial judged by the evaluation: its primitive cell reduced and checked for lattice
-    // symmetry, the conventional cell refined, and the deck with the refined cell evaluated as
-    // `telworn` would.
-    note("evaluating " + std::to_string(trials.size()) + " trial cells");
     const std::string punchedGroup = options.deck.empty() ? "" : deckSpaceGroup(options.deck);
     std::vector<Solution> found;
-    for (const Trial& t : trials) {
-        // Lines with the zero shift taken out, for the reduction and the refinement.
-        std::vector<Peak> corrected = lines;
-        for (Peak& p : corrected) {
-            const double tt = 2 * std::asin(std::min(1.0, options.wavelength / (2 * p.d))) * 180 / kPi - t.zeroShift;
-            p.d = options.wavelength / (2 * std::sin(tt * kPi / 360));
+    // The shapes of high symmetry first, which are quick; the monoclinic and triclinic searches
+    // only when those found no good cell (or only low systems are asked for). The triclinic
+    // search finds the primitive cells of centred lattices of every system.
+    auto asked = [&](const char* letters) { return options.systems.find_first_of(letters) != std::string::npos; };
+    std::string high, low;
+    if (asked("C")) high += 'C';
+    if (asked("TC")) high += 'T';
+    if (asked("HR")) high += 'H';
+    if (asked("OTCH")) high += 'O';
+    if (asked("MO")) low += 'M';
+    low += 'A';
+    bool timedOut = false;
+    for (int stage = 0; stage < 2; ++stage) {
+        const std::string& shapes = stage == 0 ? high : low;
+        if (shapes.empty()) continue;
+        if (stage == 1 && !found.empty()) {
+            const auto best = std::max_element(found.begin(), found.end(), [](const Solution& x, const Solution& y) {
+                return rankingFigure(x) < rankingFigure(y);
+            });
+            if (best->correctedM20 >= kGoodM20 && best->correctedUnindexed <= kGoodUnindexed) break;
         }
-        const Evaluation reduced =
-            evaluate(numericalDeck(corrected, options.wavelength, 'A', t.primitive, "P-1", 0), options.files);
-        if (reduced.lattice.size() != 2 || reduced.lattice == "  ") continue;
-        Candidate c{reduced.lattice[0], reduced.lattice[1], reduced.conventional};
-        if (c.system == 'R') c.lattice = 'R';
-        // The trial's own shape as well, when the metric's symmetry is higher: the lattice check
-        // takes edges 0.4 % apart as equal, and a cell with a and b that close may be orthorhombic.
-        const char ownSystem = systemOf(t);
-        const Candidate own{ownSystem, centringFits(ownSystem, t.centring) ? t.centring : 'P', t.conventional};
-        for (const Candidate& k : {c, own}) {
-            if (&k == &own && (own.system == c.system || rank(own.system) > rank(c.system))) continue;
-            Solution s;
-            if (judge(k, t, corrected, lines, reduced.reduced, options, punchedGroup, s)) found.push_back(s);
-        }
-        if (std::chrono::steady_clock::now() > limits.deadline + std::chrono::seconds(5)) {
-            result.timedOut = true;
+        limits.shapes = shapes;
+        bool stageTimedOut = false;
+        const std::vector<Trial> trials = searchCells(sl, limits, kTrialsEvaluated, stageTimedOut);
+        timedOut = timedOut || stageTimedOut;
+        note("evaluating " + std::to_string(trials.size()) + " trial cells");
+        judgeTrials(trials, lines, options, punchedGroup, found);
+        if (std::chrono::steady_clock::now() > limits.deadline) {
+            timedOut = true;
             break;
         }
     }
+    result.timedOut = timedOut;
 
     // Ranked by M(N); one solution per lattice; a larger cell that indexes no more lines than a
     // better one of which it is a multiple goes.

@@ -25,6 +25,8 @@ constexpr int kScreenLines = 20;
 constexpr int kPositionsPerLine = 8;
 // The figure of a trial is multiplied by this for every line of the first N it leaves unmatched.
 constexpr double kMissFactor = 0.6;
+// Zero shifts (degrees 2θ) the cells of low symmetry are made with.
+constexpr double kTrialShifts[] = {0.0, -0.07, 0.07};
 // Lines whose Q (or a quarter of it) may be an edge of the reciprocal basis.
 constexpr int kBasisLines = 12;
 // Trials of each shape that go to the evaluation whatever their screening figure.
@@ -137,7 +139,7 @@ struct Screen {
 
 class Searcher {
 public:
-    Searcher(const SearchLines& lines, const SearchLimits& limits) : lines_(lines), limits_(limits) {
+    Searcher(const SearchLines& lines, const SearchLimits& limits) : lines_(lines), original_(lines), limits_(limits) {
         n_ = static_cast<int>(lines.q.size());
         N_ = std::min(n_, kScreenLines);
         qN_ = lines.q[static_cast<std::size_t>(N_ - 1)] + tolerance(N_ - 1, kScreenWindow);
@@ -166,6 +168,16 @@ public:
         // the positions allowed times the symmetry that makes them coincide.
         const std::size_t cap = static_cast<std::size_t>(kPositionsPerLine * N_ * coincident(shape));
         if (2.0944 * std::pow(qN_, 1.5) * volume > 1.5 * static_cast<double>(cap)) return;
+        // The first lines first: most trials fail there, against a short list.
+        const int early = std::min(N_, 8);
+        const double qEarly = lines_.q[static_cast<std::size_t>(early - 1)] + tolerance(early - 1, kScreenWindow);
+        if (!generate(m, qEarly, cap, calc_)) return;
+        int missed = 0;
+        for (int i = 0; i < early && missed <= maxMiss_; ++i) {
+            const Reflection* r = nearest(calc_, lines_.q[static_cast<std::size_t>(i)]);
+            if (!r || std::fabs(r->q - lines_.q[static_cast<std::size_t>(i)]) > tolerance(i, kScreenWindow)) ++missed;
+        }
+        if (missed > maxMiss_) return;
         if (!generate(m, qN_, cap, calc_)) return;
         const Screen s = screen(calc_, kScreenWindow);
         if (s.matched < N_ - maxMiss_) return;
@@ -176,6 +188,7 @@ public:
         t.matched = s.matched;
         t.considered = s.considered;
         t.score = s.score;
+        t.zeroShift = shift_;
         std::vector<Trial>& pool = pool_[static_cast<std::size_t>(shape)];
         pool.push_back(t);
         if (pool.size() > 2000) prune(pool, 500);
@@ -210,6 +223,15 @@ public:
         if (pool.size() > keep) pool.resize(keep);
     }
 
+    // Trials made from the lines with `shift` (degrees 2θ) taken off: a zero shift moves the
+    // first lines, from which the basis of a cell of low symmetry is taken, too far for the
+    // later lines to be found.
+    void setShift(double shift) {
+        shift_ = shift;
+        for (std::size_t i = 0; i < lines_.q.size(); ++i)
+            lines_.q[i] = original_.q[i] - shift * kRadian * original_.slope[i];
+    }
+
     void cubic();
     void tetragonalOrHexagonal(bool hexagonal);
     void orthorhombic();
@@ -218,7 +240,6 @@ public:
 
     std::vector<Trial> finish(std::size_t keep);
 
-    const std::string& systems() const { return limits_.systems; }
     void progress(const std::string& what) {
         if (limits_.progress) limits_.progress(what);
     }
@@ -229,7 +250,9 @@ private:
     void centre(Trial& t, int depth = 0);
     int zoneExtra(double A, double B, double F) const;
 
-    const SearchLines& lines_;
+    SearchLines lines_;           // the lines the trials are made from: shifted by shift_
+    const SearchLines original_;  // the lines as observed
+    double shift_ = 0;            // degrees 2θ taken off every line while trials are made
     const SearchLimits& limits_;
     int n_ = 0, N_ = 0, maxMiss_ = 0;
     double qN_ = 0;
@@ -412,6 +435,17 @@ void Searcher::basis(bool monoclinic) {
         }
         return terms;
     };
+    // The cross terms of each pair of values, found once.
+    std::vector<std::vector<double>> memo(values.size() * values.size());
+    std::vector<bool> known(memo.size(), false);
+    auto terms = [&](std::size_t x, std::size_t y) -> const std::vector<double>& {
+        const std::size_t k = x * values.size() + y;
+        if (!known[k]) {
+            memo[k] = crossTerms(values[x], values[y]);
+            known[k] = true;
+        }
+        return memo[k];
+    };
     const double q0 = lines_.q[0];
     for (std::size_t a = 0; a < values.size(); ++a) {
         if (values[a] > lines_.q[static_cast<std::size_t>(std::min(n_ - 1, 2))] * 1.0001) break;
@@ -420,7 +454,9 @@ void Searcher::basis(bool monoclinic) {
             for (std::size_t c = b; c < values.size(); ++c) {
                 if (expired()) return;
                 const double A = values[a], B = values[b], C = values[c];
-                const std::vector<double> F = crossTerms(A, B), E = crossTerms(A, C), D = crossTerms(B, C);
+                const std::vector<double>& F = terms(a, b);
+                const std::vector<double>& E = terms(a, c);
+                const std::vector<double>& D = terms(b, c);
                 for (double f : F)
                     for (double e : E)
                         for (double d : D) {
@@ -624,6 +660,7 @@ void Searcher::centre(Trial& t, int depth) {
 }
 
 std::vector<Trial> Searcher::finish(std::size_t keep) {
+    setShift(0);
     std::vector<Trial> refined;
     for (std::vector<Trial>& pool : pool_) {
         prune(pool, 60);
@@ -698,33 +735,34 @@ SearchLines searchLines(const std::vector<double>& dSpacings, double wavelength)
 std::vector<Trial> searchCells(const SearchLines& lines, const SearchLimits& limits, std::size_t keep,
                                bool& timedOut) {
     Searcher s(lines, limits);
-    auto wants = [&](const char* letters) { return limits.systems.find_first_of(letters) != std::string::npos; };
-    // The higher shapes find the cells of lower systems' special metrics too; every shape is
-    // searched that a system asked for could come out of.
-    if (wants("C")) {
+    auto wants = [&](char shape) { return limits.shapes.find(shape) != std::string::npos; };
+    if (wants('C')) {
         s.progress("cubic");
         s.cubic();
     }
-    if (wants("TC")) {
+    if (wants('T')) {
         s.progress("tetragonal");
         s.tetragonalOrHexagonal(false);
     }
-    if (wants("HR")) {
+    if (wants('H')) {
         s.progress("hexagonal");
         s.tetragonalOrHexagonal(true);
     }
-    if (wants("OTHC")) {
+    if (wants('O')) {
         s.progress("orthorhombic");
         s.orthorhombic();
         s.orthorhombicZones();
     }
-    if (wants("MO")) {
-        s.progress("monoclinic");
-        s.basis(true);
-    }
-    if (wants("AMORTHC") && limits.systems.find('A') != std::string::npos) {
-        s.progress("triclinic");
-        s.basis(false);
+    for (double shift : kTrialShifts) {
+        s.setShift(shift);
+        if (wants('M')) {
+            s.progress("monoclinic");
+            s.basis(true);
+        }
+        if (wants('A')) {
+            s.progress("triclinic");
+            s.basis(false);
+        }
     }
     s.progress("refining");
     std::vector<Trial> out = s.finish(keep);

@@ -51,13 +51,13 @@ struct Trial {
 };
 
 struct SearchLimits {
-    std::string systems;   // letters C T H R O M A
+    std::string shapes;    // the shapes searched: C T H O M A (H serves R as well)
     double maxVolume = 0;  // cubic angstroms
     std::chrono::steady_clock::time_point deadline;
     std::function<void(const std::string&)> progress;  // may be empty
 };
 
-// The trial cells of every shape the systems ask for, best screening figure first, at most
+// The trial cells of the shapes asked for, best screening figure first, at most
 // `keep` of them, each reduced to a primitive cell; `timedOut` tells when the deadline stopped
 // the search early.
 std::vector<Trial> searchCells(const SearchLines& lines, const SearchLimits& limits, std::size_t keep,
