@@ -23,6 +23,8 @@ constexpr std::size_t kTrialsEvaluated = 24;
 // at least this, and at most this many lines unindexed.
 constexpr double kGoodM20 = 30;
 constexpr int kGoodUnindexed = 2;
+// Angles of a triclinic reduced cell within this of 90 degrees (degrees) are tried as right.
+constexpr double kNearRightAngle = 0.6;
 
 std::string pad(std::string s, std::size_t width = 80) {
     s.resize(width, ' ');
@@ -415,15 +417,16 @@ bool judge(const Candidate& k, const Trial& t, const std::vector<Peak>& correcte
 // The figure solutions are ranked by: M(N) of the lines with the zero shift taken out, less for every line left unindexed, and more for a
 // cell of higher symmetry. A pattern of few lines is indexed by low-symmetry cells that have more
 // parameters to fit it with: a triclinic cell refined on 17 lines of a cubic pattern reaches an
-// M(N) about twice the cubic cell's. A cell that indexes as well with fewer parameters is the
-// better description; the weights let it through up to that factor for each step of symmetry.
+// M(N) about twice the cubic cell's, and a triclinic cell refined on a monoclinic pattern 1.7
+// times the monoclinic cell's. A cell that indexes as well with fewer parameters is the better
+// description; the weights let it through up to such factors.
 double rankingFigure(const Solution& s) {
     double weight = 1.0;
     switch (s.system) {
         case 'C': weight = 4.0; break;
-        case 'H': case 'R': case 'T': weight = 2.5; break;
-        case 'O': weight = 1.8; break;
-        case 'M': weight = 1.3; break;
+        case 'H': case 'R': case 'T': weight = 3.0; break;
+        case 'O': weight = 2.5; break;
+        case 'M': weight = 2.0; break;
         default: break;
     }
     return s.correctedM20 * weight * std::pow(0.6, s.correctedUnindexed);
@@ -453,7 +456,33 @@ void judgeTrials(const std::vector<Trial>& trials, const std::vector<Peak>& line
         for (const Candidate& k : {c, own}) {
             if (&k == &own && (own.system == c.system || rank(own.system) > rank(c.system))) continue;
             Solution s;
-            if (judge(k, t, corrected, lines, reduced.reduced, options, punchedGroup, s)) found.push_back(s);
+            if (!judge(k, t, corrected, lines, reduced.reduced, options, punchedGroup, s)) continue;
+            found.push_back(s);
+            if (k.system != 'A') continue;
+            // A reduced cell with two angles near 90 degrees: the primitive monoclinic cell (or,
+            // with three, orthorhombic) that the lattice check's tolerance of rough lines missed.
+            std::array<double, 6> r = reduced.reduced;
+            int right = 0;
+            for (std::size_t i = 3; i < 6; ++i) right += std::fabs(r[i] - 90) < kNearRightAngle;
+            if (right >= 2) {
+                for (std::size_t i = 3; i < 6; ++i)
+                    if (std::fabs(r[i] - 90) < kNearRightAngle && (right == 3 || i != 3 + static_cast<std::size_t>(
+                                                                                    std::max_element(r.begin() + 3, r.end(), [](double x, double y) {
+                                                                                        return std::fabs(x - 90) < std::fabs(y - 90);
+                                                                                    }) - (r.begin() + 3))))
+                        r[i] = 90;
+                const Candidate pseudo{right == 3 ? 'O' : 'M', 'P', r};
+                Solution m;
+                if (judge(pseudo, t, corrected, lines, reduced.reduced, options, punchedGroup, m)) found.push_back(m);
+            }
+            // A triclinic cell refined by the evaluation may show the symmetry of its lattice
+            // that the trial, fitted to rough lines, missed.
+            const Evaluation again =
+                evaluate(numericalDeck(corrected, options.wavelength, 'A', s.cell, "P-1", 0), options.files);
+            if (again.lattice.size() != 2 || again.lattice[0] == 'A' || again.lattice == "  ") continue;
+            const Candidate higher{again.lattice[0], again.lattice[1], again.conventional};
+            Solution h;
+            if (judge(higher, t, corrected, lines, again.reduced, options, punchedGroup, h)) found.push_back(h);
         }
     }
 }
