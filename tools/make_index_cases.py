@@ -76,7 +76,8 @@ def structure_from_cif(path):
 
 
 def random_cell(system, rng):
-    a = rng.uniform(3.5, 11)
+    # Cubic cells from 5 angstroms: a smaller one has too few lines below 100 degrees.
+    a = rng.uniform(5, 12) if system == "cubic" else rng.uniform(3.5, 11)
     if system == "cubic":
         return (a, a, a, 90, 90, 90)
     if system == "tetragonal":
@@ -98,12 +99,14 @@ def random_cell(system, rng):
             pass
 
 
-def random_xs(symbol, cell, rng, atoms=None):
+def random_xs(symbol, cell, rng, atoms=None, general=False):
     info = sgtbx.space_group_info(symbol)
     uc = uctbx.unit_cell(cell)
     order = info.group().order_z()
     # About one atom per 15 cubic angstroms; fewer when they do not fit.
     n = atoms or max(1, min(6, int(round(uc.volume() / 15.0 / order))))
+    if general:
+        n = max(1, min(n, int(uc.volume() / 10.0 / order)))
     elements = ["Si", "O", "Mg", "O", "Al", "O"]
     seed = rng.randrange(1 << 30)
     import scitbx.random
@@ -112,7 +115,7 @@ def random_xs(symbol, cell, rng, atoms=None):
     while True:
         try:
             return random_structure.xray_structure(space_group_info=info, unit_cell=cell, elements=elements[:n],
-                                                   min_distance=1.2, u_iso=0.01)
+                                                   min_distance=1.2, u_iso=0.01, general_positions_only=general)
         except RuntimeError:
             if n == 1:
                 raise
@@ -199,7 +202,9 @@ def main():
                 cell = random_cell(system, rng)
                 zero = rng.uniform(-0.1, 0.1)
                 try:
-                    xs = random_xs(symbol, cell, rng)
+                    # Atoms on general positions only: on special ones a random structure often
+                    # has a translation of its own, and its lines a smaller cell than the lattice.
+                    xs = random_xs(symbol, cell, rng, general=True)
                     write_case(args.folder, "%s_%02d" % (system, k), xs, 25, (zero, 1, True),
                                "random %s %s" % (system, symbol), rng)
                 except Exception as e:

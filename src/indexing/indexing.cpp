@@ -139,10 +139,11 @@ std::string card(const std::string& text, char system, char type, const std::str
     return c;
 }
 
-// Columns 1-51 of card 1 as the system gives the cell: only the edges and angles it does not fix.
-std::string cellColumns(char system, const std::array<double, 6>& c, int edgeDecimals = 5) {
-    const char* edge = edgeDecimals == 5 ? "%9.5f" : "%9.3f";
-    const char* angle = edgeDecimals == 5 ? "%8.4f" : "%8.3f";
+// Columns 1-51 of card 1 (or of card 2, the esds) as the system gives the cell: only the edges and angles it does not fix.
+std::string cellColumns(char system, const std::array<double, 6>& c, bool esds = false) {
+    // Card 1 as its layout writes it; card 2 with the decimals the example decks punch.
+    const char* edge = "%9.5f";
+    const char* angle = esds ? "%8.3f" : "%8.4f";
     std::string s;
     auto put = [&](bool given, const char* layout, double v, std::size_t width) {
         s += given ? format(layout, v) : std::string(width, ' ');
@@ -224,7 +225,7 @@ std::string filledDeck(const std::string& deck, char system, const std::array<do
             after1 = i + 1;
         } else if (type == '2' && !has2) {
             has2 = true;
-            if (anyEsd) c = pad(cellColumns(system, esd, 3), 51) + c.substr(51);
+            if (anyEsd) c = pad(cellColumns(system, esd, true), 51) + c.substr(51);
             after2 = i + 1;
         } else if (type == '3') {
             has3 = true;
@@ -234,7 +235,7 @@ std::string filledDeck(const std::string& deck, char system, const std::array<do
     }
     if (!has1) r.insert(r.begin() + 1, card(cellColumns(system, cell), system, '1', id)), after1 = 2;
     if (!has2 && anyEsd) {
-        r.insert(r.begin() + static_cast<std::ptrdiff_t>(after1), card(cellColumns(system, esd, 3), system, '2', id));
+        r.insert(r.begin() + static_cast<std::ptrdiff_t>(after1), card(cellColumns(system, esd, true), system, '2', id));
         after2 = after1 + 1;
     }
     if (!has3) {
