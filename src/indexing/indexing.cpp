@@ -23,6 +23,8 @@ constexpr std::size_t kTrialsEvaluated = 24;
 // at least this, and at most this many lines unindexed.
 constexpr double kGoodM20 = 30;
 constexpr int kGoodUnindexed = 2;
+// M(N) below which a cell is suspect.
+constexpr double kSuspectM20 = 10;
 // Angles of a triclinic reduced cell within this of 90 degrees (degrees) are tried as right.
 constexpr double kNearRightAngle = 0.6;
 
@@ -430,6 +432,8 @@ double rankingFigure(const Solution& s) {
         case 'M': weight = 2.0; break;
         default: break;
     }
+    // Below 10 a cell is suspect whatever its symmetry: no weight lifts it above a plausible one.
+    if (s.correctedM20 < kSuspectM20) weight = 1.0;
     return s.correctedM20 * weight * std::pow(0.6, s.correctedUnindexed);
 }
 
@@ -638,8 +642,7 @@ Result index(const std::vector<Peak>& input, const Options& options) {
     }
     result.timedOut = timedOut;
 
-    // Ranked by M(N); one solution per lattice; a larger cell that indexes no more lines than a
-    // better one of which it is a multiple goes.
+    // Ranked; one solution per lattice; derivative cells out.
     std::stable_sort(found.begin(), found.end(), [](const Solution& x, const Solution& y) {
         const double kx = rankingFigure(x), ky = rankingFigure(y);
         if (kx != ky) return kx > ky;
@@ -647,10 +650,14 @@ Result index(const std::vector<Peak>& input, const Options& options) {
     });
     for (const Solution& s : found) {
         bool keep = true;
-        for (const Solution& kept : result.solutions) {
+        for (const Solution& kept : result.solutions)
             if (sameReduced(kept.reduced, s.reduced)) keep = false;
-            const double ratio = volumeOf(s.reduced) / volumeOf(kept.reduced);
-            if (kept.indexed >= s.indexed && ratio > 1.9 && std::fabs(ratio - std::round(ratio)) < 0.03 * ratio)
+        // A multiple of a plausible smaller cell of no lower symmetry that leaves at most one line
+        // fewer unindexed (an impurity line it happens to fit) goes, wherever the smaller ranks.
+        for (const Solution& other : found) {
+            const double ratio = volumeOf(s.reduced) / volumeOf(other.reduced);
+            if (ratio > 1.9 && std::fabs(ratio - std::round(ratio)) < 0.03 * ratio && rank(other.system) >= rank(s.system) &&
+                other.correctedM20 >= kSuspectM20 && other.correctedUnindexed <= s.correctedUnindexed + 1)
                 keep = false;
         }
         if (keep) result.solutions.push_back(s);
