@@ -134,10 +134,12 @@ std::string controlCard(int IDOLSQ) {
 }
 
 // A card of the data set: text in columns 1-71, the identifier, the system code and the type.
-std::string card(const std::string& text, char system, char type, const std::string& id = kTrialId) {
-    std::string c = pad(text, 71) + pad(id, 7);
-    c += system;
-    c += type;
+std::string cardOf(const std::string& text, char system, char type, const std::string& id = kTrialId) {
+    std::string c = card::blank();
+    card::put(c, 1, 71, text);
+    card::put(c, 72, 7, id);
+    card::put(c, 79, system);
+    card::put(c, 80, type);
     return c;
 }
 
@@ -185,9 +187,9 @@ std::string numericalDeck(const std::vector<Peak>& lines, double wavelength, cha
                           const std::array<double, 6>& cell, const std::string& spaceGroup, int IDOLSQ) {
     std::vector<std::string> r;
     r.push_back(controlCard(IDOLSQ));
-    r.push_back(card(cellColumns(system, cell), system, '1'));
-    r.push_back(card(spaceGroup, system, '3'));
-    r.push_back(card("      " + format("%9.7f", wavelength) + std::string(14, ' ') + "D", system, 'F'));
+    r.push_back(cardOf(cellColumns(system, cell), system, '1'));
+    r.push_back(cardOf(spaceGroup, system, '3'));
+    r.push_back(cardOf("      " + format("%9.7f", wavelength) + std::string(14, ' ') + "D", system, 'F'));
     for (std::size_t i = 0; i < lines.size(); i += 3) {
         std::string text;
         for (std::size_t j = i; j < std::min(lines.size(), i + 3); ++j) {
@@ -196,9 +198,9 @@ std::string numericalDeck(const std::vector<Peak>& lines, double wavelength, cha
         }
         text = pad(text, 69);
         text += format("%2.0f", static_cast<double>(i / 3 + 1)).substr(0, 2);
-        r.push_back(card(text, system, 'I'));
+        r.push_back(cardOf(text, system, 'I'));
     }
-    r.push_back(card("", system, 'K'));
+    r.push_back(cardOf("", system, 'K'));
     return joinRecords(r);
 }
 
@@ -211,7 +213,7 @@ std::string filledDeck(const std::string& deck, char system, const std::array<do
     std::string id = kTrialId;
     for (std::size_t i = 1; i < r.size(); ++i)
         if (r[i].size() >= 80) {
-            id = r[i].substr(71, 7);
+            id = std::string(card::field(r[i], 72, 7));
             break;
         }
     bool has1 = false, has2 = false, has3 = false;
@@ -220,29 +222,32 @@ std::string filledDeck(const std::string& deck, char system, const std::array<do
     for (std::size_t i = 1; i < r.size(); ++i) {
         std::string& c = r[i];
         if (c.size() < 80) continue;
-        const char type = c[79];
+        const char type = card::at(c, 80);
         if (type == '1' && !has1) {
             has1 = true;
-            c = pad(cellColumns(system, cell), 51) + c.substr(51);
+            card::put(c, 1, 51, cellColumns(system, cell));
             after1 = i + 1;
         } else if (type == '2' && !has2) {
             has2 = true;
-            if (anyEsd) c = pad(cellColumns(system, esd, true), 51) + c.substr(51);
+            if (anyEsd) card::put(c, 1, 51, cellColumns(system, esd, true));
             after2 = i + 1;
         } else if (type == '3') {
             has3 = true;
-            c = pad(spaceGroup, 8) + c.substr(8);
+            card::put(c, 1, 8, spaceGroup);
         }
-        c[78] = system;
+        card::put(c, 79, system);
     }
-    if (!has1) r.insert(r.begin() + 1, card(cellColumns(system, cell), system, '1', id)), after1 = 2;
+    if (!has1) {
+        r.insert(r.begin() + 1, cardOf(cellColumns(system, cell), system, '1', id));
+        after1 = 2;
+    }
     if (!has2 && anyEsd) {
-        r.insert(r.begin() + static_cast<std::ptrdiff_t>(after1), card(cellColumns(system, esd, true), system, '2', id));
+        r.insert(r.begin() + static_cast<std::ptrdiff_t>(after1), cardOf(cellColumns(system, esd, true), system, '2', id));
         after2 = after1 + 1;
     }
     if (!has3) {
         std::size_t at = std::max(after1, after2);
-        r.insert(r.begin() + static_cast<std::ptrdiff_t>(at), card(spaceGroup, system, '3', id));
+        r.insert(r.begin() + static_cast<std::ptrdiff_t>(at), cardOf(spaceGroup, system, '3', id));
     }
     return joinRecords(r);
 }
@@ -250,8 +255,8 @@ std::string filledDeck(const std::string& deck, char system, const std::array<do
 // The space group the deck gives, or blank.
 std::string deckSpaceGroup(const std::string& deck) {
     for (const std::string& c : splitRecords(deck))
-        if (c.size() >= 80 && c[79] == '3') {
-            std::string s = c.substr(0, 8);
+        if (c.size() >= 80 && card::at(c, 80) == '3') {
+            std::string s(card::field(c, 1, 8));
             s.erase(s.find_last_not_of(' ') + 1);
             return s;
         }

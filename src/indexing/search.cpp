@@ -209,10 +209,9 @@ public:
             }
         }
         const int npos = positions(calc, lines_.q[static_cast<std::size_t>(N_ - 1)]);
-        if (s.matched == 0 || npos == 0 || npos > kPositionsPerLine * N_) {
-            s.matched = std::min(s.matched, npos > kPositionsPerLine * N_ ? 0 : s.matched);
-            return s;
-        }
+        // Too many positions: a cell that large indexes anything.
+        if (npos > kPositionsPerLine * N_) s.matched = 0;
+        if (s.matched == 0 || npos == 0) return s;
         const double eps = std::max(sumDelta / s.matched, 1e-7);
         s.score = lines_.q[static_cast<std::size_t>(N_ - 1)] / (2.0 * eps * npos) * std::pow(kMissFactor, N_ - s.matched);
         return s;
@@ -776,16 +775,6 @@ std::array<double, 6> directCell(const Metric& m) {
     const double a = std::sqrt(G[0][0]), b = std::sqrt(G[1][1]), c = std::sqrt(G[2][2]);
     auto angle = [](double x) { return std::acos(std::clamp(x, -1.0, 1.0)) / kRadian; };
     return {a, b, c, angle(G[1][2] / (b * c)), angle(G[0][2] / (a * c)), angle(G[0][1] / (a * b))};
-}
-
-Metric reciprocalMetric(const std::array<double, 6>& cell) {
-    const double ca = std::cos(cell[3] * kRadian), cb = std::cos(cell[4] * kRadian), cg = std::cos(cell[5] * kRadian);
-    const Mat3 G = {{{cell[0] * cell[0], cell[0] * cell[1] * cg, cell[0] * cell[2] * cb},
-                     {cell[0] * cell[1] * cg, cell[1] * cell[1], cell[1] * cell[2] * ca},
-                     {cell[0] * cell[2] * cb, cell[1] * cell[2] * ca, cell[2] * cell[2]}}};
-    Mat3 Gs;
-    if (!invert(G, Gs)) return {};
-    return {Gs[0][0], Gs[1][1], Gs[2][2], 2 * Gs[1][2], 2 * Gs[0][2], 2 * Gs[0][1]};
 }
 
 }  // namespace telworn::indexing

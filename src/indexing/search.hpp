@@ -63,9 +63,7 @@ struct SearchLimits {
 std::vector<Trial> searchCells(const SearchLines& lines, const SearchLimits& limits, std::size_t keep,
                                bool& timedOut);
 
-// The primitive direct cell (a, b, c, α, β, γ; degrees) of a reciprocal metric.
+// The direct cell (a, b, c, α, β, γ; degrees) of a reciprocal metric.
 std::array<double, 6> directCell(const Metric& m);
-// The reciprocal metric of a direct cell.
-Metric reciprocalMetric(const std::array<double, 6>& cell);
 
 }  // namespace telworn::indexing
