@@ -13,6 +13,8 @@ import sys
 
 ROW = re.compile(r"^\|\s*(\d+)\s*\|\s*`([a-z_]+)/`\s*\|")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/')
+# The public headers (include/telworn/) are those of the library api/.
+PUBLIC = {"telworn": "api"}
 
 
 def floors(architecture):
@@ -40,9 +42,9 @@ def faults(root):
                 continue
             for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
                 m = INCLUDE.match(line)
-                if not m or m.group(1) == folder.name:
+                if not m or PUBLIC.get(m.group(1), m.group(1)) == folder.name:
                     continue
-                target = m.group(1)
+                target = PUBLIC.get(m.group(1), m.group(1))
                 where = f"{path.relative_to(root)}:{number}"
                 if target not in table:
                     found.append(f"{where}: includes {target}/, a folder not in the table of floors")

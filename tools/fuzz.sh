@@ -24,7 +24,7 @@ esac
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${targets_all[@]}")
 
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DTELWORN_FUZZ=ON -DTELWORN_TESTS=OFF >/dev/null
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DTELWORN_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j "${BUILD_JOBS:-4}" --target $(printf 'fuzz_%s ' "${targets[@]}") >/dev/null
 # Allocation stacks are not recorded (malloc_context_size=0): the runs allocate a lot, and a report
 # still shows where the fault happened. Rerun one input without it to see where memory came from.

@@ -20,7 +20,9 @@ The modulus of a condition type is found empirically: for n = 6, 4, 3, 2 in turn
 with modulus n when every index triple of its zone (|h|, |k|, |l| <= RANGE) whose condition forms
 are not all multiples of n is systematically absent in cctbx's group of that setting; the first n
 that holds is written, 0 when none does. Every condition written therefore only removes triples
-that the group really extinguishes.
+that the group really extinguishes. The conditions hold all of the group's absences only when a
+triple is tested together with its images under the lowest Laue class of the crystal family, as
+the program tests a record (data/extinction.md, "What a record means").
 """
 import re
 import sys

@@ -13,11 +13,12 @@ minerals.dat: group records "(A3,3X,A20,1X,I2)" (mnemonic, name, number of subgr
 followed by its subgroup records "(3X,A3,3X,A20)"; sorted by group mnemonic.
 
 The words are built from four sources: the element names of python3-periodictable (Debian), the
-vocabulary below, the words formed from both by rule (multiplying prefixes, hydrogen salts, oxy-
-and hydroxy- anions, numbered hydrates), and the variants (British spellings, old names), which
-take everything but the rarity flag from the current word they stand for. The rarity rule: a
-word is "?" exactly when it is such a variant (and so are the words formed from a variant); no
-other word is. data/names.md states the rules. The files are generated: regenerate, do not edit.
+vocabulary below, the words formed from both by rule (multiplying prefixes, counted cations,
+coordination anions, hydrogen salts, oxy- and hydroxy- anions, numbered hydrates), and the
+variants (British spellings, old names), which take everything but the rarity flag from the
+current word they stand for. The rarity rule: a word is "?" exactly when it is such a variant
+(and so are the words formed from a variant); no other word is. data/names.md states the rules.
+The files are generated: regenerate, do not edit.
 """
 
 import os
@@ -111,6 +112,10 @@ halide          -
 chalcogenide    -
 pnictide        -
 hydrogendifluoride  -   H F
+hydrochloride   -   H Cl
+hydrobromide    -   H Br
+hydroiodide     -   H I
+hydrofluoride   -   H F
 # sulfur oxoanions
 sulfate         -   S O
 sulfite         -   S O
@@ -118,6 +123,7 @@ thiosulfate     -   S O
 persulfate      -   S O
 peroxodisulfate -   S O
 peroxosulfate   -   S O
+peroxomonosulfate   -   S O
 disulfate       -   S O
 pyrosulfate     -   S O
 disulfite       -   S O
@@ -148,6 +154,10 @@ diphosphate     -   P O
 triphosphate    -   P O
 metaphosphate   -   P O
 trimetaphosphate -  P O
+tetrametaphosphate  -   P O
+hexametaphosphate   -   P O
+tripolyphosphate    -   P O
+peroxodiphosphate   -   P O
 polyphosphate   -   P O
 cyclophosphate  -   P O
 phosphonate     -   P O
@@ -208,7 +218,6 @@ beryllosilicate -   Be Si O
 titanosilicate  -   Ti Si O
 zirconosilicate -   Zr Si O
 fluorosilicate  -   Si F
-hexafluorosilicate  -   Si F
 nitridosilicate -   Si N
 borate          -   B O
 metaborate      -   B O
@@ -218,13 +227,10 @@ pentaborate     -   B O
 perborate       -   B O
 tetrahydroborate -  B H
 fluoroborate    -   B F
-tetrafluoroborate   -   B F
 nitridoborate   -   B N
 aluminate       -   Al O
 fluoroaluminate -   Al F
-hexafluoroaluminate -   Al F
 chloroaluminate -   Al Cl
-tetrachloroaluminate -  Al Cl
 tetrahydroaluminate -   Al H
 gallate         -   Ga O
 indate          -   In O
@@ -232,23 +238,18 @@ thallate        -   Tl O
 germanate       -   Ge O
 metagermanate   -   Ge O
 fluorogermanate -   Ge F
-hexafluorogermanate -   Ge F
 stannate        -   Sn O
 chlorostannate  -   Sn Cl
-hexachlorostannate  -   Sn Cl
 thiostannate    -   Sn S
 plumbate        -   Pb O
 arsenate        -   As O
 arsenite        -   As O
 thioarsenate    -   As S
 thioarsenite    -   As S
-hexafluoroarsenate  -   As F
 antimonate      -   Sb O
 antimonite      -   Sb O
 thioantimonate  -   Sb S
 thioantimonite  -   Sb S
-hexafluoroantimonate -  Sb F
-hexachloroantimonate -  Sb Cl
 bismuthate      -   Bi O
 selenate        -   Se O
 selenite        -   Se O
@@ -274,10 +275,8 @@ titanate        -   Ti O
 metatitanate    -   Ti O
 orthotitanate   -   Ti O
 fluorotitanate  -   Ti F
-hexafluorotitanate  -   Ti F
 zirconate       -   Zr O
 fluorozirconate -   Zr F
-hexafluorozirconate -   Zr F
 hafnate         -   Hf O
 vanadate        -   V O
 metavanadate    -   V O
@@ -297,7 +296,6 @@ heptamolybdate  -   Mo O
 paramolybdate   -   Mo O
 phosphomolybdate    -   P Mo O
 thiomolybdate   -   Mo S
-tetrathiomolybdate  -   Mo S
 tungstate       -   W O
 metatungstate   -   W O
 paratungstate   -   W O
@@ -312,46 +310,31 @@ rhenate         -   Re O
 perrhenate      -   Re O
 ferrate         -   Fe O
 cyanoferrate    -   Fe C N
-hexacyanoferrate    -   Fe C N
 nitroprusside   -   Fe C N O
 ruthenate       -   Ru O
 perruthenate    -   Ru O
 osmate          -   Os O
 cobaltate       -   Co O
-hexacyanocobaltate  -   Co C N
-hexanitrocobaltate  -   Co N O
 rhodate         -   Rh O
 iridate         -   Ir O
-hexachloroiridate   -   Ir Cl
 nickelate       -   Ni O
 cyanonickelate  -   Ni C N
-tetracyanonickelate -   Ni C N
 palladate       -   Pd O
 chloropalladate -   Pd Cl
-tetrachloropalladate -  Pd Cl
-hexachloropalladate -   Pd Cl
 platinate       -   Pt O
 chloroplatinate -   Pt Cl
-tetrachloroplatinate -  Pt Cl
-hexachloroplatinate -   Pt Cl
 cyanoplatinate  -   Pt C N
-tetracyanoplatinate -   Pt C N
 cuprate         -   Cu O
 argentate       -   Ag O
 cyanoargentate  -   Ag C N
-dicyanoargentate    -   Ag C N
 aurate          -   Au O
 chloroaurate    -   Au Cl
-tetrachloroaurate   -   Au Cl
 cyanoaurate     -   Au C N
-dicyanoaurate   -   Au C N
 zincate         -   Zn O
 chlorozincate   -   Zn Cl
-tetrachlorozincate  -   Zn Cl
 cadmate         -   Cd O
 mercurate       -   Hg O
 iodomercurate   -   Hg I
-tetraiodomercurate  -   Hg I
 cerate          -   Ce O
 scandate        -   Sc O
 yttrate         -   Y O
@@ -585,6 +568,7 @@ nitride phosphide arsenide antimonide bismuthide
 carbide silicide germanide stannide plumbide
 boride aluminide gallide indide thallide
 hydride deuteride hydroxide cyanide azide
+hydrochloride hydrobromide
 """.split()
 
 # Usage elides the prefix's last vowel before the first vowel of these two words: monoxide (never
@@ -592,8 +576,72 @@ hydride deuteride hydroxide cyanide azide
 ELIDED = {"oxide", "ammine"}
 
 # The counted part of a binary name is an element name with di- to deca- (dinitrogen tetroxide,
-# trisilicon tetranitride, tetraphosphorus decoxide): every element name takes them.
-ELEMENT_PREFIXES = PREFIXES[1:]
+# trisilicon tetranitride, tetraphosphorus decoxide), and mono- names the one cation of an acid
+# salt (monosodium, monocalcium phosphate): every element name takes them.
+ELEMENT_PREFIXES = PREFIXES
+
+# Cation words counted as the element names are in salt names (diammonium hydrogenphosphate,
+# monoammonium phosphate), with mono- to octa-. Not the alkylammonium ions, whose counted forms
+# are the names of other ions (dimethylammonium, tetraethylammonium).
+CATIONS = """
+ammonium hydronium oxonium hydrazinium hydroxylammonium phosphonium ethylenediammonium
+guanidinium pyridinium anilinium imidazolium piperazinium morpholinium
+""".split()
+CATION_PREFIXES = PREFIXES[:8]
+
+# Coordination anions (IR-9): di- to octa-, a ligand, and the "-ate" word of the central atom
+# (potassium tetrachlorocuprate, hexacyanoferrate, trioxalatoferrate). The word implies the
+# central atom and the ligand's elements, not the oxygen of the oxoanion its stem also names.
+# Centres whose stem with a ligand also names a mixed oxoanion are left out (difluorophosphate
+# is PO2F2): the file lists the words of those it needs (hexafluorophosphate).
+COMPLEX_LIGANDS = """
+fluoro chloro bromo iodo cyano hydroxo oxo thio aqua nitro nitrato oxalato hydrido thiocyanato
+""".split()
+COMPLEX_CENTRES = [tuple(row.split()) for row in """
+aluminate Al
+antimonate Sb
+argentate Ag
+arsenate As
+aurate Au
+beryllate Be
+bismuthate Bi
+borate B
+cadmate Cd
+cerate Ce
+chromate Cr
+cobaltate Co
+cuprate Cu
+ferrate Fe
+gallate Ga
+germanate Ge
+hafnate Hf
+indate In
+iridate Ir
+manganate Mn
+mercurate Hg
+molybdate Mo
+nickelate Ni
+niobate Nb
+osmate Os
+palladate Pd
+platinate Pt
+plumbate Pb
+rhenate Re
+rhodate Rh
+ruthenate Ru
+silicate Si
+stannate Sn
+tantalate Ta
+tellurate Te
+thallate Tl
+titanate Ti
+tungstate W
+uranate U
+vanadate V
+zincate Zn
+zirconate Zr
+""".strip().splitlines()]
+COMPLEX_PREFIXES = PREFIXES[1:8]
 
 # Ligands of coordination names written as a word of their own (hexaammine, tetracarbonyl).
 LIGANDS = """
@@ -608,7 +656,7 @@ LIGAND_PREFIXES = PREFIXES[1:8]
 HYDROGEN_ANIONS = """
 sulfate sulfite carbonate phosphate phosphite arsenate arsenite selenate selenite tellurate
 tellurite chromate silicate borate diphosphate oxalate phthalate tartrate citrate malonate
-succinate maleate fumarate sulfide selenide telluride peroxide
+succinate maleate fumarate sulfide selenide telluride peroxide fluoride
 """.split()
 DIHYDROGEN_ANIONS = "phosphate arsenate silicate borate citrate".split()
 
@@ -806,16 +854,29 @@ def formed_words(base):
     rows = []
     elements = {w for w, _, _ in element_words()}
 
-    def form(domain, prefixes, flags_of=lambda f: f, symbols_of=lambda s: s):
+    def form(domain, prefixes, flags_of=lambda f: f, symbols_of=lambda s: s, fitting_only=False):
         for word in domain:
             if word not in base:
                 continue
             flags, symbols = base[word]
             for prefix in prefixes:
                 for w in joined(prefix, word):
+                    if fitting_only and len(w) > WORD_COLUMNS:
+                        continue
                     rows.append((w, flags_of(flags), symbols_of(symbols)))
 
     form([w for w in base if w in elements], ELEMENT_PREFIXES)
+    # A counted cation or complex anion longer than its 20 columns (tetrahydroxoaluminate) is
+    # written as two words, both of which the file holds: tetrahydroxo aluminate.
+    form(CATIONS, CATION_PREFIXES, fitting_only=True)
+    for ligand in COMPLEX_LIGANDS:
+        if ligand not in base:
+            continue
+        flags, symbols = base[ligand]
+        for centre, symbol in COMPLEX_CENTRES:
+            for prefix in COMPLEX_PREFIXES:
+                if len(prefix + ligand + centre) <= WORD_COLUMNS:
+                    rows.append((prefix + ligand + centre, flags, add_symbols([symbol], symbols)))
     form(MULTIPLIED_ANIONS, PREFIXES)
     form(LIGANDS, LIGAND_PREFIXES)
     form(["hydrate"], HYDRATE_PREFIXES)

@@ -278,17 +278,17 @@ void conventionalCellOf(LatticeSymmetry& sym, const Metric& g) {
 }
 
 // Setting rules: the conventional axes in the conventions of the QX setting. True when the
-// matrix was changed. `recordedD` and `edgesBC` give the cosine of alpha of the recorded cell.
-bool applySettingRule(LatticeSymmetry& sym, double recordedD, double edgesBC) {
+// matrix was changed. `recordedD` is D of the recorded cell, `volume` its volume.
+bool applySettingRule(LatticeSymmetry& sym, double recordedD, double volume) {
     const int n = sym.latticeCharacter;
     Matrix3& m = sym.conventionalMatrix;
     const float a = sym.conventionalCell[0], b = sym.conventionalCell[1], c = sym.conventionalCell[2];
     if (n == 31 || n == 44) {
-        // D is positive as the reduction types the cell: its cosine above the reduction's zero.
-        // The QX setting of an anorthic cell is its reduced cell turned by that type, and an
-        // absolute bound on D (1.0E-4 square angstroms) chose the other axes for a right angle
-        // that the reduction counted as zero (89.9995 degrees between edges of 6 and 7 A).
-        const bool positive = recordedD / edgesBC > kCosineZeroTol;
+        // D is positive as the reduction types the cell: beyond the reduction's zero. The QX
+        // setting of an anorthic cell is its reduced cell turned by that type, and an absolute
+        // bound on D (1.0E-4 square angstroms) chose the other axes for a right angle that the
+        // reduction counted as zero.
+        const bool positive = recordedD > 0.0 && !crossTermIsZero(recordedD, niggliTolerance(volume));
         m = positive ? withRows(m, -1, -1, 1, 2, 3, 1) : withRows(m, 1, 1, 1, 2, 3, 1);
         return true;
     }
@@ -445,13 +445,32 @@ void SYM(Run& run) {
     sym.latticeCharacter = 0;
     SYMlat(run, sym, working, recorded, terms, axisSigns);
 
+    // Recorded terms all beyond the sign tolerance (0.004) have a sign type of their own. When
+    // the cell with its right angles mended shows no lattice above the anorthic one, the cell is
+    // typed from the recorded terms and angles: the mend gave the all-obtuse character 44 to
+    // 5, 6, 7, 89.96, 80, 85 (D, E, F = 0.029, 6.08, 2.61, all acute), and a monoclinic C cell
+    // near a pseudo-orthorhombic relation (5.8816 16.0204 23.1208, beta 90.122) lost its
+    // character 29 when one reduced angle (89.958) fell inside the 0.05 degree window and the
+    // other (89.878) outside it, its term 0.29 square angstroms beyond "E small". The mend keeps
+    // the cells it finds a lattice for (all angles 89.98 degrees: "OP").
+    const float signTol = static_cast<float>(kRelTol);
+    const bool recordedBeyond =
+        std::fabs(rec.D) > signTol && std::fabs(rec.E) > signTol && std::fabs(rec.F) > signTol;
+    const bool sameSigns = (rec.D > 0.0f) == (rec.E > 0.0f) && (rec.D > 0.0f) == (rec.F > 0.0f);
+    if (recordedBeyond && sameSigns && (sym.latticeCharacter == 31 || sym.latticeCharacter == 44)) {
+        float asRecorded[6] = {rec.a, rec.b, rec.c, rec.alpha, rec.beta, rec.gamma};
+        const int unchanged[3] = {1, 1, 1};
+        sym.latticeCharacter = 0;
+        SYMlat(run, sym, asRecorded, recorded, recorded, unchanged);
+    }
+
     // 4. D from the recorded angles, for the anorthic setting rule.
     const double recordedD = static_cast<double>(rec.b) * rec.c * cosDeg(rec.alpha);
 
     // 5-6. The conventional cell, and once more (at most) after a setting rule turned its axes.
     const Metric g(rec);
     conventionalCellOf(sym, g);
-    if (applySettingRule(sym, recordedD, static_cast<double>(rec.b) * rec.c)) conventionalCellOf(sym, g);
+    if (applySettingRule(sym, recordedD, rec.volume)) conventionalCellOf(sym, g);
 
     if (sym.reducedLattice != sym.qxLattice) {
         // 7. The metric implies another lattice than the data set declares.

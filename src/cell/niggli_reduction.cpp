@@ -14,12 +14,7 @@ namespace {
 
 // The reduction works on the reduced form in double throughout (see ReducedForm in cell_state.hpp
 // for why); the cell it leaves is rounded once to REALs by CELLtr.
-constexpr double kDegreesPerRadian = 57.29578;
-// A cross term whose angle is this close to 90 degrees is exactly 0: the input cell's right
-// angles come back from the transformation a few 1.0E-7 degrees off.
-constexpr double kRightAngleTolDeg = 1.0e-4;
-// Tolerance of the Niggli conditions, used both relative and absolute (square angstroms).
-constexpr double kNiggliTol = 5.0e-4;
+
 // Type-2 repairs c' = a + b + c in one reduction.
 constexpr int kMaxTypeTwoRepairs = 2;
 
@@ -94,15 +89,15 @@ bool pairRound(CellState& cs) {
 }
 
 // Every pair of the form reduced, up to the tolerance of the Niggli conditions.
-bool pairsReduced(const ReducedForm& f) {
-    auto within = [](double cross, double square) { return 2.0 * std::fabs(cross) <= square * (1.0 + kNiggliTol); };
+bool pairsReduced(const ReducedForm& f, double eps) {
+    auto within = [eps](double cross, double square) { return 2.0 * std::fabs(cross) <= square + eps; };
     return within(f.D, f.B) && within(f.D, f.C) && within(f.E, f.A) && within(f.E, f.C) && within(f.F, f.A) &&
            within(f.F, f.B);
 }
 
-// New axes that are the old ones permuted with signs (rows of S each one ±unit vector): the
-// form follows exactly, G' = S·G·S^T.
-void signedPermutation(CellState& cs, const Matrix3& S) {
+// New axes S (rows of small whole numbers) in terms of the current ones: the whole form
+// follows, G' = S·G·S^T, so that A, B and C stay the squares of the edges the axes have.
+void transformForm(CellState& cs, const Matrix3& S) {
     ReducedForm& f = cs.reducedForm;
     ReducedForm old = f;
     for (int i = 1; i <= 3; ++i)
@@ -132,11 +127,47 @@ void orderEdges(CellState& cs) {
         S = Matrix3::rows({1, 0, 0, 0, 0, 1, 0, -1, 0});
     else
         return;
-    signedPermutation(cs, S);
+    transformForm(cs, S);
+}
+
+// Volume squared of the form: the determinant of the metric.
+double volumeSquared(const ReducedForm& f) {
+    return f.A * f.B * f.C + 2.0 * f.D * f.E * f.F - f.A * f.D * f.D - f.B * f.E * f.E - f.C * f.F * f.F;
 }
 
 bool typeTwoNeedsRepair(const ReducedForm& f) {
     return f.A + f.B < 2.0 * (std::fabs(f.D) + std::fabs(f.E) + std::fabs(f.F));
+}
+
+// The same form up to the rounding of a few exact steps.
+bool sameForm(const ReducedForm& x, const ReducedForm& y) {
+    const double scale = 1.0e-12 * (std::fabs(x.A) + std::fabs(x.B) + std::fabs(x.C));
+    return x.type == y.type && std::fabs(x.A - y.A) <= scale && std::fabs(x.B - y.B) <= scale &&
+           std::fabs(x.C - y.C) <= scale && std::fabs(x.D - y.D) <= scale && std::fabs(x.E - y.E) <= scale &&
+           std::fabs(x.F - y.F) <= scale;
+}
+
+// Tries the exchanges of edges equal within the tolerance (a with b, b with c) on the current form
+// and keeps the first that leaves every condition met; true then. Otherwise the form and matrix
+// are as they were.
+bool exchangeEqualEdges(Run& run) {
+    CellState& cs = run.ds.cell;
+    const double eps = cs.reductionControl.niggliTolerance;
+    const ReducedForm saved = cs.reducedForm;
+    const Matrix3 savedMatrix = cs.transformMatrix;
+    const ReductionControl savedControl = cs.reductionControl;
+    for (int32_t k : {1, 2}) {
+        const ReducedForm& f = cs.reducedForm;
+        if (std::fabs(k == 1 ? f.A - f.B : f.B - f.C) > eps) continue;
+        NIGtrn(run, k);
+        NORM(run);
+        if (cs.reducedForm.type != 0) NIGGLI(run);
+        if (cs.reducedForm.type != 0 && cs.reductionControl.done == 1) return true;
+        cs.reducedForm = saved;
+        cs.transformMatrix = savedMatrix;
+        cs.reductionControl = savedControl;
+    }
+    return false;
 }
 
 }  // namespace
@@ -145,20 +176,21 @@ void REDUCE(Run& run) {
     CellState& cs = run.ds.cell;
     ReducedForm& f = cs.reducedForm;
 
-    // 1. The form of the cell that the last CELLtr made, from the input cell and M in double;
-    // right angles give exactly 0.
+    // 1. The form of the cell that the last CELLtr made, from the input cell and M in double.
+    // A near right angle keeps its small cross term: the tolerance of the conditions counts it as
+    // zero, and a term set to 0 here would make the form another lattice than its axes span, by
+    // a term that the long steps of a skew or long cell multiply past the tolerance (90.0001
+    // degrees between edges of 12 and 18 A ended 0.002 A^2 away from the cell of the axes).
     const std::array<double, 6> G = transformedMetric(run.ds, cs.transformMatrix);
-    auto cross = [](double term, double square1, double square2) {
-        const double cosine = std::clamp(term / std::sqrt(square1 * square2), -1.0, 1.0);
-        return std::fabs(std::acos(cosine) * kDegreesPerRadian - 90.0) < kRightAngleTolDeg ? 0.0 : term;
-    };
     f.A = G[0];
     f.B = G[1];
     f.C = G[2];
-    f.D = cross(G[5], G[1], G[2]);
-    f.E = cross(G[4], G[0], G[2]);
-    f.F = cross(G[3], G[0], G[1]);
+    f.D = G[5];
+    f.E = G[4];
+    f.F = G[3];
     f.type = 0;
+    // The volume is the same for every cell of the lattice: one tolerance for the whole reduction.
+    cs.reductionControl.niggliTolerance = niggliTolerance(std::sqrt(std::max(0.0, volumeSquared(f))));
 
     // 2. Pair reduction. A round that reduces a pair shortens one of its edges, so the sum of the
     // squares falls with every round, and the rounds go on while it falls: a long edge over two
@@ -177,7 +209,7 @@ void REDUCE(Run& run) {
         }
         f = before;
         cs.transformMatrix = beforeMatrix;
-        if (!pairsReduced(f)) {
+        if (!pairsReduced(f, cs.reductionControl.niggliTolerance)) {
             run.error(41, "REDUCE");
             return;
         }
@@ -201,6 +233,7 @@ void REDUCE(Run& run) {
     NIGGLI(run);
 
     // 7. The special conditions, repaired one transformation at a time.
+    ReducedForm twoBack{}, oneBack{};
     for (int applied = 0;;) {
         NORM(run);
         NIGGLI(run);
@@ -210,6 +243,13 @@ void REDUCE(Run& run) {
             run.error(41, "REDUCE");
             return;
         }
+        // Two cells that the tolerance both refuses can take each other's place for ever: a
+        // hexagonal-like cell with 2|F| = A and E just beyond the tolerance becomes, by b' = -a - b,
+        // one whose D falls within it, counted as zero, typed back. Edges equal within the
+        // tolerance may be exchanged; a cell of the pair that is reduced so is taken.
+        if (applied >= 2 && sameForm(f, twoBack) && exchangeEqualEdges(run)) return;
+        twoBack = oneBack;
+        oneBack = f;
         NIGtrn(run, k);
         if (++applied == kMaxSpecialTransformations) {
             run.error(41, "REDUCE");
@@ -221,29 +261,32 @@ void REDUCE(Run& run) {
 void NORM(Run& run) {
     CellState& cs = run.ds.cell;
     ReducedForm& f = cs.reducedForm;
-    const double tau = cs.reductionControl.cosineTolerance;
+    const ReductionControl& rc = cs.reductionControl;
+    const double tau = rc.cosineTolerance;
     f.type = 0;
     const double a = std::sqrt(f.A), b = std::sqrt(f.B), c = std::sqrt(f.C);
     const double cosines[3] = {f.D / (b * c), f.E / (a * c), f.F / (a * b)};
-    // Sign of each cosine: 0 zero, 1 positive, -1 negative, 9 none (not a number).
+    const double terms[3] = {f.D, f.E, f.F};
+    // Sign of each cosine: 0 zero, 1 positive, -1 negative, 9 none (not a number). Once the
+    // main conditions have been tested, a term is zero as the Niggli conditions count it (within
+    // their tolerance), so that the type and the conditions read the form alike.
     int sign[3];
     int zeros = 0, positives = 0, unclassified = 0;
     for (int i = 0; i < 3; ++i) {
         const double x = cosines[i];
-        sign[i] = std::fabs(x) <= tau ? 0 : x > tau ? 1 : x < -tau ? -1 : 9;
+        const bool zero = rc.mainConditionsTested == 1 ? crossTermIsZero(terms[i], rc.niggliTolerance)
+                                                       : std::fabs(x) <= tau;
+        sign[i] = zero ? 0 : x > 0.0 ? 1 : x < 0.0 ? -1 : 9;
         zeros += sign[i] == 0;
         positives += sign[i] == 1;
         unclassified += sign[i] == 9;
     }
+    // Two axes change sign; the form follows them exactly, so that a term counted as zero keeps
+    // the sign its axes give it (set to minus its size, it would be another lattice's by twice
+    // the term, and the steps that follow would carry that on).
     auto flip = [&](int s1, int s2, int s3) {
-        Matrix3 S = Matrix3::rows({static_cast<float>(s1), 0, 0, 0, static_cast<float>(s2), 0, 0, 0,
-                                   static_cast<float>(s3)});
-        record(cs, S);
-    };
-    auto setSigns = [&](bool positive) {
-        f.D = positive ? std::fabs(f.D) : -std::fabs(f.D);
-        f.E = positive ? std::fabs(f.E) : -std::fabs(f.E);
-        f.F = positive ? std::fabs(f.F) : -std::fabs(f.F);
+        transformForm(cs, Matrix3::rows({static_cast<float>(s1), 0, 0, 0, static_cast<float>(s2), 0, 0, 0,
+                                         static_cast<float>(s3)}));
     };
     if (unclassified == 0 && zeros == 0) {
         if (positives == 3) {
@@ -263,7 +306,6 @@ void NORM(Run& run) {
                 else flip(1, -1, -1);
                 f.type = 2;
             }
-            setSigns(f.type == 1);
         }
     } else if (unclassified == 0) {
         f.type = 2;
@@ -276,7 +318,6 @@ void NORM(Run& run) {
                 flip(-1, 1, -1);
             else  // (+ + 0), (+ 0 0), (+ 0 -), (0 + -)
                 flip(-1, -1, 1);
-            setSigns(false);
         }
     }
     if (f.type == 0) run.error(39, "NORM");
@@ -286,43 +327,43 @@ void NIGGLI(Run& run) {
     CellState& cs = run.ds.cell;
     ReductionControl& rc = cs.reductionControl;
     const ReducedForm& f = cs.reducedForm;
-    const double t = kNiggliTol;
-    const double A = f.A, B = f.B, C = f.C, D = f.D, E = f.E, F = f.F;
-    const double aD = std::fabs(D), aE = std::fabs(E), aF = std::fabs(F);
+    // Every condition in the terms A, B, C, d = 2D, e = 2E, f = 2F with one tolerance: x exceeds y
+    // when x > y + eps, x equals y when neither exceeds the other. A condition that holds only
+    // within the tolerance is then repaired or accepted the same way wherever it is tested.
+    const double eps = rc.niggliTolerance;
+    auto gt = [eps](double x, double y) { return x > y + eps; };
+    auto eq = [eps](double x, double y) { return std::fabs(x - y) <= eps; };
+    const double A = f.A, B = f.B, C = f.C, d = 2.0 * f.D, e = 2.0 * f.E, ff = 2.0 * f.F;
+    const double ad = std::fabs(d), ae = std::fabs(e), af = std::fabs(ff);
     rc.transformationNumber = 0;
     rc.done = 0;
 
     if (rc.mainConditionsTested != 1 || f.type == 0) {
-        bool hold = A <= B + t && B <= C + t && 2.0 * aD <= B + t && 2.0 * aE <= A + t && 2.0 * aF <= A + t;
-        if (f.type != 1) hold = hold && A + B + t >= 2.0 * (aD + aE + aF);
+        bool hold = std::isfinite(A + B + C + d + e + ff + eps) && !gt(A, B) && !gt(B, C) && !gt(ad, B) &&
+                    !gt(ae, A) && !gt(af, A);
+        if (f.type != 1) hold = hold && !gt(0.0, A + B + d + e + ff);
         rc.mainConditionsTested = 1;
         rc.cosineTolerance = kCosineZeroTol;
         if (!hold) run.error(38, "NIGGLI");
         return;
     }
 
+    // The first condition that fails, in the order of the transformations that repair it; a
+    // main condition that a transformation has broken is repaired by the same transformation
+    // as the special condition of its boundary.
     int32_t k = 0;
-    if (f.type == 1) {
-        if (std::fabs(A - B) / A <= t && D > E + t) k = 1;
-        else if (std::fabs(B - C) / B <= t && E > F + t) k = 2;
-        else if (std::fabs(2.0 * D - B) / B <= t && F > 2.0 * E + t) k = 3;
-        else if (std::fabs(2.0 * E - A) / A <= t && F > 2.0 * D + t) k = 4;
-        else if (std::fabs(2.0 * F - A) / A <= t && E > 2.0 * D + t) k = 5;
+    if (gt(A, B) || (eq(A, B) && gt(ad, ae))) k = 1;
+    else if (gt(B, C) || (eq(B, C) && gt(ae, af))) k = 2;
+    else if (f.type == 1) {
+        if (gt(ad, B) || (eq(d, B) && gt(ff, 2.0 * e))) k = 3;
+        else if (gt(ae, A) || (eq(e, A) && gt(ff, 2.0 * d))) k = 4;
+        else if (gt(af, A) || (eq(ff, A) && gt(e, 2.0 * d))) k = 5;
     } else {
-        // A cross term that NORM has just counted as zero (its cosine within the cosine
-        // tolerance) is zero here as well. Tested by its size alone, a term such as F = 8.6E-4
-        // with ab = 87 (cosine 1.0E-5) asked for transformation 6, whose type-1 result NORM typed
-        // back to type 2: the same transformation again, twenty times, error 41 and a cell
-        // twisted away from the reduced one.
-        auto nonZero = [&](double term, double square1, double square2) {
-            return std::fabs(term) > t && std::fabs(term) / std::sqrt(square1 * square2) > rc.cosineTolerance;
-        };
-        if (std::fabs(A - B) / A <= t && aD > aE + t) k = 1;
-        else if (std::fabs(B - C) / B <= t && aE > aF + t) k = 2;
-        else if (std::fabs(2.0 * aD - B) / B <= t && nonZero(F, A, B)) k = 6;
-        else if (std::fabs(2.0 * aE - A) / A <= t && nonZero(F, A, B)) k = 7;
-        else if (std::fabs(2.0 * aF - A) / A <= t && nonZero(E, A, C)) k = 8;
-        else if (std::fabs(A + B - 2.0 * (aD + aE + aF)) / (A + B) <= t && A > 2.0 * aE + aF + t) k = 9;
+        const double s = A + B + d + e + ff;
+        if (gt(ad, B) || (eq(d, -B) && !eq(ff, 0.0))) k = 6;
+        else if (gt(ae, A) || (eq(e, -A) && !eq(ff, 0.0))) k = 7;
+        else if (gt(af, A) || (eq(ff, -A) && !eq(e, 0.0))) k = 8;
+        else if (gt(0.0, s) || (eq(s, 0.0) && gt(2.0 * A + 2.0 * e + ff, 0.0))) k = 9;
     }
     rc.transformationNumber = k;
     if (k == 0) rc.done = 1;
@@ -330,30 +371,26 @@ void NIGGLI(Run& run) {
 
 void NIGtrn(Run& run, int32_t k) {
     CellState& cs = run.ds.cell;
-    ReducedForm& f = cs.reducedForm;
-    const double d = f.D, e = f.E, ff = f.F;
-    const double ad = std::fabs(d), ae = std::fabs(e), af = std::fabs(ff);
-    double D = d, E = e, F = ff;
     Matrix3 S;
     switch (k) {
-    case 1: S = Matrix3::rows({0, -1, 0, -1, 0, 0, 0, 0, -1}); D = e; E = d; break;   // -b, -a, -c
-    case 2: S = Matrix3::rows({-1, 0, 0, 0, 0, -1, 0, -1, 0}); E = ff; F = e; break;  // -a, -c, -b
-    case 3: S = Matrix3::rows({-1, 0, 0, 0, -1, 0, 0, -1, 1}); E = ff - e; break;     // -a, -b, c - b
-    case 4: S = Matrix3::rows({-1, 0, 0, 0, -1, 0, -1, 0, 1}); D = ff - d; break;     // -a, -b, c - a
-    case 5: S = Matrix3::rows({-1, 0, 0, -1, 1, 0, 0, 0, -1}); D = e - d; break;      // -a, b - a, -c
-    case 6: S = Matrix3::rows({1, 0, 0, 0, -1, 0, 0, -1, -1}); D = ad; E = ae + af; F = af; break;  // a, -b, -b - c
-    case 7: S = Matrix3::rows({-1, 0, 0, 0, 1, 0, -1, 0, -1}); D = ad + af; E = ae; F = af; break;  // -a, b, -a - c
-    case 8: S = Matrix3::rows({-1, 0, 0, -1, -1, 0, 0, 0, 1}); D = ad + ae; E = ae; F = af; break;  // -a, -a - b, c
-    case 9: S = Matrix3::rows({-1, 0, 0, 0, -1, 0, 1, 1, 1});  // -a, -b, a + b + c
-        D = ad + af - f.B;
-        E = ae + af - f.A;
-        break;
+    case 1: S = Matrix3::rows({0, -1, 0, -1, 0, 0, 0, 0, -1}); break;   // -b, -a, -c
+    case 2: S = Matrix3::rows({-1, 0, 0, 0, 0, -1, 0, -1, 0}); break;   // -a, -c, -b
+    case 3: S = Matrix3::rows({-1, 0, 0, 0, -1, 0, 0, -1, 1}); break;   // -a, -b, c - b
+    case 4: S = Matrix3::rows({-1, 0, 0, 0, -1, 0, -1, 0, 1}); break;   // -a, -b, c - a
+    case 5: S = Matrix3::rows({-1, 0, 0, -1, 1, 0, 0, 0, -1}); break;   // -a, b - a, -c
+    case 6: S = Matrix3::rows({1, 0, 0, 0, -1, 0, 0, -1, -1}); break;   // a, -b, -b - c
+    case 7: S = Matrix3::rows({-1, 0, 0, 0, 1, 0, -1, 0, -1}); break;   // -a, b, -a - c
+    case 8: S = Matrix3::rows({-1, 0, 0, -1, -1, 0, 0, 0, 1}); break;   // -a, -a - b, c
+    case 9: S = Matrix3::rows({-1, 0, 0, 0, -1, 0, 1, 1, 1}); break;    // -a, -b, a + b + c
     default: return;
     }
-    f.D = D;
-    f.E = E;
-    f.F = F;
-    record(cs, S);
+    // The whole form follows the new axes: an equality of a special condition holds only within
+    // the tolerance, and A, B, C taken as unchanged would drift from the edges the axes have.
+    transformForm(cs, S);
 }
+
+double niggliTolerance(double volume) { return kNiggliToleranceLength * std::cbrt(std::max(0.0, volume)); }
+
+bool crossTermIsZero(double term, double tolerance) { return std::fabs(2.0 * term) <= tolerance; }
 
 }  // namespace telworn

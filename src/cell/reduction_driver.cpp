@@ -142,21 +142,35 @@ void CELLrd(Run& run) {
             else if (cs.IFA == 0 && cs.IFB == 1 && cs.IFC == 1) axis = 'A';
             else if (cs.IFA == 1 && cs.IFB == 1 && cs.IFC == 0) axis = 'C';
             else run.error(17, "CELLrd");
-            uniqueEdge = axis == 'A' ? &ds.AI : axis == 'B' ? &ds.BI : &ds.CI;
-            cs.uniqueAxisLength = *uniqueEdge;
-            *uniqueEdge = uniqueEdgePlaceholder(ds);
-            if (lattice == axis || lattice == 'F') {
-                runSETM(run, axis == 'B' ? 3 : axis == 'A' ? 2 : 4);
-                run.warning(9, "CELLrd");
-            }
-            if (axis != 'B') {
-                static const fortio::Format kUniqueAxis("('  MONOCLINIC CELL with ',A1,' -axis UNIQUE')");
-                run.files.report.write(kUniqueAxis, {axis});
+            // The placeholder edge stays the longest only when it is perpendicular to the two
+            // others. A cell punched with more than one angle (error 11 of the cell check) keeps
+            // its angles: reduced against them, the placeholder came back as a combination of the
+            // edges (5, 6, 7, 91, 100, 92 gave a QX cell 7.0 / 42.0 / 5.0 with alpha 149.4). Its
+            // QX cell is then the cell as punched, and the listing says why.
+            const float beside1 = axis == 'A' ? ds.BETI : ds.ALPHI;
+            const float beside2 = axis == 'C' ? ds.BETI : ds.GAMI;
+            if (beside1 != 90.0f || beside2 != 90.0f) {
+                static const fortio::Format kAsPunched(
+                    "('  QX CELL is the CELL as PUNCHED: ANGLES beside UNIQUE ',A1,' -axis are NOT 90')");
+                run.files.report.write(kAsPunched, {axis});
                 ++ds.warningCount;
+            } else {
+                uniqueEdge = axis == 'A' ? &ds.AI : axis == 'B' ? &ds.BI : &ds.CI;
+                cs.uniqueAxisLength = *uniqueEdge;
+                *uniqueEdge = uniqueEdgePlaceholder(ds);
+                if (lattice == axis || lattice == 'F') {
+                    runSETM(run, axis == 'B' ? 3 : axis == 'A' ? 2 : 4);
+                    run.warning(9, "CELLrd");
+                }
+                if (axis != 'B') {
+                    static const fortio::Format kUniqueAxis("('  MONOCLINIC CELL with ',A1,' -axis UNIQUE')");
+                    run.files.report.write(kUniqueAxis, {axis});
+                    ++ds.warningCount;
+                }
+                CELLtr(run);
+                runREDUCE(run);
+                relabel = true;
             }
-            CELLtr(run);
-            runREDUCE(run);
-            relabel = true;
         }
     }
 

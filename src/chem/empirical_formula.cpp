@@ -271,18 +271,22 @@ void Empir(Run& run) {
         scaleCounts(m, following != 0 ? following - 1 : kTextLength, multiplier, entries);
     }
 
-    // Step 9: merge the entries of one symbol; drop an entry below 0.01.
-    for (int i = 1; i < kEmpiricalEntries; ++i) {
-        if (entries.count[i] < kDroppedCount) {
-            for (int k = i; k < kEmpiricalEntries; ++k) {
-                entries.symbol[k] = entries.symbol[k + 1];
-                entries.position[k] = entries.position[k + 1];
-                entries.count[k] = entries.count[k + 1];
-            }
-            entries.symbol[kEmpiricalEntries] = "  ";
-            entries.position[kEmpiricalEntries] = 0;
-            entries.count[kEmpiricalEntries] = 0;
+    // Step 9: drop an entry below 0.01; merge the entries of one symbol. The entry that moves up
+    // into a dropped one's place is tested in its turn (a formula with several trace elements
+    // in a row), and so is the last place: an untested trace would print as a bare symbol.
+    auto drop = [&entries](int i) {
+        for (int k = i; k < kEmpiricalEntries; ++k) {
+            entries.symbol[k] = entries.symbol[k + 1];
+            entries.position[k] = entries.position[k + 1];
+            entries.count[k] = entries.count[k + 1];
         }
+        entries.symbol[kEmpiricalEntries] = "  ";
+        entries.position[kEmpiricalEntries] = 0;
+        entries.count[kEmpiricalEntries] = 0;
+    };
+    for (int i = 1; i <= kEmpiricalEntries; ++i) {
+        // Each drop moves the places after i up by one: no more drops than places from i on.
+        for (int moved = i; moved <= kEmpiricalEntries && entries.count[i] < kDroppedCount; ++moved) drop(i);
         for (int k = i + 1; k <= kEmpiricalEntries; ++k) {
             if (entries.symbol[k] != entries.symbol[i]) continue;
             entries.count[i] = entries.count[i] + entries.count[k];

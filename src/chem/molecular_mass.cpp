@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "chem/element_table.hpp"
 #include "run/char_utils.hpp"
@@ -26,6 +27,30 @@ std::string empiricalFormula(const DataSet& ds) {
     std::string formula(card::field(ds.empiricalFormulaCard, 1, kFormulaColumns));
     formula.resize(kFormulaColumns, ' ');
     return formula;
+}
+
+// The formula in lines of at most `width` columns, each ending at the end of a group (a group
+// wider than a line is a line of its own).
+std::vector<std::string> groupLines(std::string_view formula, int width) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t at = 0;
+    while (at < formula.size()) {
+        std::size_t end = formula.find(' ', at);
+        if (end == std::string_view::npos) end = formula.size();
+        const std::string_view group = formula.substr(at, end - at);
+        if (!group.empty()) {
+            if (!line.empty() && static_cast<int>(line.size() + 1 + group.size()) > width) {
+                lines.push_back(line);
+                line.clear();
+            }
+            if (!line.empty()) line += ' ';
+            line += group;
+        }
+        at = end + 1;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
 }
 
 }  // namespace
@@ -129,15 +154,21 @@ void computeMolecularMass(Run& run) {
         }
         if (row == 0) {
             writeBanner(run.files.report, 2);
-            fortio::Items items{static_cast<int32_t>(I), static_cast<int32_t>(I + 1), symbol};
-            for (int c = 1; c <= kFormulaColumns; ++c) items.emplace_back(card::at(formula, c));
-            run.files.report.write(kIllegalSymbol, items);
-            // A generated formula longer than the card goes on in lines of the same width.
-            static const fortio::Format kFormulaGoesOn("(1X,67A1)");
-            for (int from = kFormulaColumns + 1; from <= length; from += kFormulaColumns) {
-                fortio::Items rest;
-                for (int c = from; c < from + kFormulaColumns && c <= length; ++c) rest.emplace_back(card::at(formula, c));
-                run.files.report.write(kFormulaGoesOn, rest);
+            if (length <= kFormulaColumns) {
+                fortio::Items items{static_cast<int32_t>(I), static_cast<int32_t>(I + 1), symbol};
+                for (int c = 1; c <= kFormulaColumns; ++c) items.emplace_back(card::at(formula, c));
+                run.files.report.write(kIllegalSymbol, items);
+            } else {
+                // A generated formula too long for card 8 is no record: the message names the
+                // formula, and its columns apart, since they may run past 99. The formula follows
+                // once, in lines no wider than the card's field, broken between groups.
+                static const fortio::Format kIllegalInGenerated(
+                    "(' ILLEGAL ELEMENT SYMBOL FOUND in the GENERATED FORMULA',' in COLS',I4,' and',I4,' SYMBOLS FOUND = ',A2)");
+                static const fortio::Format kFormulaLine("(1X,A)");
+                run.files.report.write(kIllegalInGenerated,
+                                       {static_cast<int32_t>(I), static_cast<int32_t>(I + 1), symbol});
+                for (const std::string& line : groupLines(formula, kFormulaColumns))
+                    run.files.report.write(kFormulaLine, {line});
             }
             ++ds.errorCount;
             chem.molecularMass = 0;

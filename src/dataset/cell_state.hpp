@@ -47,6 +47,9 @@ struct ReductionControl {
     int32_t ISECT = 1;                   // 1 reduced-cell phase, 2 QX-setting phase
     int32_t settingIndex = 1;            // matrix chosen by SETM
     int32_t mainConditionsTested = 0;    // 1 once NIGGLI has tested the main conditions
+    // Tolerance of the Niggli conditions in square angstroms, on A, B, C and twice the cross
+    // terms; set by REDUCE from the volume of the cell it reduces. Double, as the form.
+    double niggliTolerance = 0;
 };
 
 // What the lattice symmetry check found from the reduced cell: card D carries the character and

@@ -205,6 +205,23 @@ void evaluate(Spine& s) {
 
 }  // namespace
 
+bool isControlCard(std::string_view record) {
+    if (record.size() > static_cast<std::size_t>(card::kColumns)) return false;
+    auto blank = [&](int first, int width) {
+        return card::field(record, first, width).find_first_not_of(' ') == std::string_view::npos;
+    };
+    for (int column = 1; column <= 75; ++column) {
+        const char c = card::at(record, column);
+        if (c != ' ' && c != '-' && (c < '0' || c > '9')) return false;
+    }
+    return blank(76, 5) && blank(36, 5) && !blank(1, 5);
+}
+
+std::string decksFollowingNote(int32_t decks) {
+    return std::to_string(decks) + (decks == 1 ? " more deck follows" : " more decks follow") +
+           " in the data file, not evaluated: telworn-batch (or telworn --out DIR) evaluates each";
+}
+
 void closeFiles(Run& run) {
     Files& f = run.files;
     const Control& c = run.ds.control;
@@ -242,6 +259,7 @@ int runDriver(Run& run) {
             s.progress();
             if (run.ds.deckStatus == 0) {
                 status = kNotEvaluated;
+                run.failure = "the deck was rejected";
             } else if (run.ds.deckStatus == 2) {
                 // The reader stops quietly at the end of the file; say why nothing is evaluated.
                 static const fortio::Format kNoEndCard(
@@ -249,6 +267,7 @@ int runDriver(Run& run) {
                 run.files.report.write(kNoEndCard);
                 run.console.write(kNoEndCard);
                 status = kNotEvaluated;
+                run.failure = "the data file ended before the end card";
                 closeFiles(run);
             } else {
                 evaluate(s);
@@ -262,9 +281,23 @@ int runDriver(Run& run) {
                 "(/,' ** ERROR  >==>',/,' RUN STOPPED while READING the DECK.  DATA SET NOT EVALUATED')");
             run.files.report.write(kStopped);
             run.console.write(kStopped);
+            run.failure = "run stopped while reading the deck";
+        } else if (run.failure.empty()) {
+            run.failure = "run stopped";
         }
         closeFiles(run);
         status = stop.status();
+    }
+    // A run evaluates one deck; say how many more the data file holds.
+    if (s.dataSetsStarted > 0) {
+        for (const std::string* r = run.files.data.peek(); r; r = run.files.data.peek()) {
+            if (isControlCard(*r)) ++run.files.decksFollowing;
+            run.files.data.skip();
+        }
+        if (run.files.decksFollowing > 0) {
+            static const fortio::Format kNote("(/,'  ',A)");
+            run.console.write(kNote, {decksFollowingNote(run.files.decksFollowing)});
+        }
     }
     run.files.report.close();
     run.console.write(kCompleted);

@@ -1,6 +1,9 @@
 // The job driver: one run evaluates one data set, step by step in a fixed order.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "run/run.hpp"
 
 namespace telworn {
@@ -13,6 +16,12 @@ inline constexpr int kNotEvaluated = 1;
 // Runs the whole job on `run` and returns the exit status; the final console line is written in
 // every case.
 int runDriver(Run& run);
+
+// A control card, which starts a deck in a file of several: integer fields in columns 1-75 with
+// IJOB punched, columns 36-40 blank, and no card type in column 80 (every card of a deck has one).
+bool isControlCard(std::string_view record);
+// The console's and standard error's note of the `decks` that follow the one evaluated.
+std::string decksFollowingNote(int32_t decks);
 void closeFiles(Run& run);
 
 }  // namespace telworn

@@ -1,5 +1,7 @@
 #include "driver/setup.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "run/char_utils.hpp"
@@ -15,17 +17,36 @@ constexpr const char* kStopped = " EXECUTION STOPPED **";
 constexpr const char* kBegin = "** begin ";
 
 // A file name of the file-name list, without its trailing blanks. A list names its files in
-// 64 columns; a longer name (the absolute paths of an installed list under a deep prefix) is
-// taken whole, since a cut name would open another file.
-std::string fileName(std::string_view text) {
-    std::string name(text);
+// the first 64 columns, and a stored list may carry a note after them (a name padded with blanks
+// to column 64, then a comment): a name that a blank in column 64, or in column 65 right after
+// it, ends is taken from the 64 columns. Only a name that runs on past column 64 without a blank
+// there (the absolute paths of an installed list under a deep prefix, blanks inside them or
+// not) is taken whole, since a cut name would open another file.
+std::string fileName(std::string_view line) {
+    constexpr std::size_t kNameColumns = 64;
+    const bool runsOn = line.size() > kNameColumns && line[kNameColumns - 1] != ' ' && line[kNameColumns] != ' ';
+    std::string name(runsOn ? line : line.substr(0, kNameColumns));
     name.resize(static_cast<std::size_t>(lastNonBlank(name)));
     return name;
 }
 
-// File message k; the report is not open yet for the file-name list and the data file, so
-// those two go to the console.
-void fileMessage(Run& run, int k, int32_t unit) {
+// What file message k says, in words, for the line on standard error.
+constexpr const char* kFileWhat[] = {"the file-name list",  "the reference-code file", "the extinction file",
+                                     "the data-bank file",  "the standard-name file",  "the data file",
+                                     "the standard mineral file"};
+
+// File message k for file `name`; the report is not open yet for the file-name list and the data
+// file, so those two go to the console. The first file that fails is the run's failure; for the
+// data-bank file, which is created, the reason is the failed open's own (errno).
+void fileMessage(Run& run, int k, int32_t unit, const std::string& name) {
+    const int createError = errno;
+    if (run.failure.empty()) {
+        const bool output = k == 4;
+        const std::string reason =
+            !output ? run.files.openFailure(name) : createError != 0 ? std::strerror(createError) : "";
+        run.failure = std::string(output ? "cannot create " : "cannot open ") + kFileWhat[k - 1] +
+                      (k == 6 || name.empty() ? "" : " " + name) + (reason.empty() ? "" : ": " + reason);
+    }
     static const fortio::Format kMessage1(
         "(A29,' DATA SOURCE',' FILE NAMES    <TELWORNF.VLD>',/,/,'  PLEASE check to ','see that the file exists in the default subdirectory.',/,50X,A9,' 1 **')");
     static const fortio::Format kMessage2("(A29,' CODEN ',A14,I3,A21,/,50X,A9,'2 **')");
@@ -70,7 +91,8 @@ constexpr ControlField kControlFields[] = {
     {"IDOLSQ", 75, 1, &Control::IDOLSQ},
 };
 
-void controlCardError(Run& run, const std::string& text) {
+void controlCardError(Run& run, const std::string& text, const std::string& failure) {
+    run.failure = failure;
     static const fortio::Format kUnreadable("(/,' ** ERROR  >==>',/,' CONTROL CARD ',A)");
     run.files.report.write(kUnreadable, {text});
     run.console.write(kUnreadable, {text});
@@ -80,16 +102,20 @@ void controlCardError(Run& run, const std::string& text) {
 void readControlCard(Run& run) {
     static const fortio::Format kControlCard("(7I5,5X,5I5,2(4X,I1))");
     std::optional<std::string> record = run.files.data.next();
-    if (!record) controlCardError(run, "MISSING: the data file is empty");
+    if (!record) controlCardError(run, "MISSING: the data file is empty", "the data file is empty: no control card");
+    // A data file saved as UTF-8 text may begin with the byte-order mark, which is no column.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (record->starts_with(kByteOrderMark)) record->erase(0, kByteOrderMark.size());
     Control& c = run.ds.control;
     fortio::ReadResult r = kControlCard.read(
         *record, {&c.IJOB, &c.INCODN, &c.IBK, &c.IWHO, &c.IOUT, &c.IINPUT, &c.seriesOption, &c.IFRMT,
                   &c.ITHMX, &c.ICOL, &c.IXQX, &c.IXPD, &c.IPHKL, &c.IDOLSQ});
     if (!r) {
         const ControlField& f = kControlFields[r.item - 1];
-        controlCardError(run, "FIELD " + std::string(f.name) + " (COLUMNS " + std::to_string(f.first) +
-                                  (f.width > 1 ? "-" + std::to_string(f.first + f.width - 1) : "") +
-                                  ") is NOT an INTEGER");
+        const std::string columns =
+            std::to_string(f.first) + (f.width > 1 ? "-" + std::to_string(f.first + f.width - 1) : "");
+        controlCardError(run, "FIELD " + std::string(f.name) + " (COLUMNS " + columns + ") is NOT an INTEGER",
+                         "control card field " + std::string(f.name) + " (columns " + columns + ") is not an integer");
     }
 }
 
@@ -157,6 +183,19 @@ void titlePage(Run& run) {
     }
 }
 
+std::array<std::string, 5> readFileNameList(InputUnit& list, std::string_view listName) {
+    // The names of a list are relative to the list's folder (the current one for TELWORNF.VLD),
+    // so that a list given with --vld serves a run in any folder.
+    const std::string::size_type slash = listName.rfind('/');
+    const std::string listFolder(slash == std::string_view::npos ? std::string_view() : listName.substr(0, slash + 1));
+    std::array<std::string, 5> names;
+    for (std::string& name : names) {
+        name = fileName(list.next().value_or(""));
+        if (!name.empty() && name[0] != '/') name = listFolder + name;
+    }
+    return names;
+}
+
 bool setupRun(Run& run) {
     static const fortio::Format kAskDataFile("('0   Enter Name of input DATAfile  >- ')");
     static const fortio::Format kRevision(
@@ -169,26 +208,22 @@ bool setupRun(Run& run) {
     titlePage(run);
 
     InputUnit nameList;
+    static const fortio::Format kNote("('  ',A)");
+    // Without a list in the folder, an installed TELWORN takes its own and says so.
+    if (files.fileNameList == kFileNameList && !files.installedFileNameList.empty() &&
+        !files.exists(files.fileNameList)) {
+        run.console.write(kNote, {std::string("No ") + kFileNameList + " in this folder: the installed list " +
+                                  files.installedFileNameList + " is used"});
+        files.fileNameList = files.installedFileNameList;
+    }
     if (!files.openInput(nameList, files.fileNameList)) {
-        fileMessage(run, 1, units.data);
-        // The message names the default list; say which list was looked for, or where the
-        // installed one is.
-        static const fortio::Format kNote("('  ',A)");
+        fileMessage(run, 1, units.data, files.fileNameList);
+        // The message names the default list; say which list was looked for.
         if (files.fileNameList != kFileNameList)
-            run.console.write(kNote, {"The file-name list given with --vld is " + files.fileNameList});
-        else if (!files.installedFileNameList.empty())
-            run.console.write(kNote, {"An installed file-name list is there: telworn --vld " +
-                                      files.installedFileNameList + " DATAFILE"});
+            run.console.write(kNote, {"The file-name list looked for is " + files.fileNameList});
         return false;
     }
-    // The names of a list are relative to the list's folder (the current one for TELWORNF.VLD),
-    // so that a list given with --vld serves a run in any folder.
-    const std::string::size_type slash = files.fileNameList.rfind('/');
-    const std::string listFolder = slash == std::string::npos ? "" : files.fileNameList.substr(0, slash + 1);
-    for (std::string& name : files.auxiliaryNames) {
-        name = fileName(nameList.next().value_or(""));
-        if (!name.empty() && name[0] != '/') name = listFolder + name;
-    }
+    files.auxiliaryNames = readFileNameList(nameList, files.fileNameList);
     nameList.close();
 
     std::string dataName = run.arguments.empty() ? "" : run.arguments[0];
@@ -200,13 +235,16 @@ bool setupRun(Run& run) {
     dataName.resize(static_cast<std::size_t>(lastNonBlank(dataName)));
     files.dataFileName = dataName;
     if (dataName.empty() || !files.openInput(files.data, dataName)) {
-        fileMessage(run, 6, units.data);
+        if (dataName.empty()) run.failure = "no data file named";
+        fileMessage(run, 6, units.data, dataName);
         return false;
     }
 
     if (!files.openOutput(files.report, kReportFile)) {
+        const int createError = errno;
         static const fortio::Format kNoReport("(' ',A)");
         run.console.write(kNoReport, {std::string("CANNOT CREATE ") + kReportFile});
+        run.failure = std::string("cannot create ") + kReportFile + ": " + std::strerror(createError);
         return false;
     }
     readControlCard(run);
@@ -223,26 +261,26 @@ bool setupRun(Run& run) {
 
     if (c.INCODN != 0) c.referenceCheckOn = 1;
     if (c.INCODN == 1 && !files.openInput(files.referenceCodes, files.auxiliaryNames[2])) {
-        fileMessage(run, 2, units.referenceCodes);
+        fileMessage(run, 2, units.referenceCodes, files.auxiliaryNames[2]);
         ok = false;
     }
     if (!files.openInput(files.extinction, files.auxiliaryNames[3])) {
-        fileMessage(run, 3, units.extinction);
+        fileMessage(run, 3, units.extinction, files.auxiliaryNames[3]);
         ok = false;
     }
     if (!files.openOutput(files.dataBank, kDataBankFile)) {
-        fileMessage(run, 4, units.dataBank);
+        fileMessage(run, 4, units.dataBank, kDataBankFile);
         ok = false;
     }
     if (c.IJOB == 1 && (c.IWHO == 1 || c.IWHO == 2)) {
         const std::string& names = files.auxiliaryNames[c.IWHO == 2 ? 0 : 1];
         if (!files.openInput(files.standardNames, names)) {
-            fileMessage(run, 5, units.standardNames);
+            fileMessage(run, 5, units.standardNames, names);
             ok = false;
         }
     }
     if (c.IJOB == 1 && c.IWHO == 2 && !files.openInput(files.standardMinerals, files.auxiliaryNames[4])) {
-        fileMessage(run, 7, units.standardMinerals);
+        fileMessage(run, 7, units.standardMinerals, files.auxiliaryNames[4]);
         ok = false;
     }
     return ok;

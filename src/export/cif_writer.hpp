@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "export/entry.hpp"
 
@@ -13,13 +14,18 @@ namespace telworn {
 // of the last digit (two digits up to 19, else one), or in its shortest form without one.
 std::string cifNumber(float value, float su = 0);
 
-// The punched space-group symbol in the spaced Hermann-Mauguin form ("R -3 c", "F m -3 m") and
-// its number in International Tables, from gemmi's tables; empty and 0 for a symbol they lack.
-struct SpaceGroupName {
-    std::string hm;
+// The space group of the entry in its setting, from gemmi's tables: the spaced Hermann-Mauguin
+// symbol with the setting's suffix where the symbol alone leaves it open ("R -3 c :R",
+// "F d -3 m :2"), the Hall symbol, the number in International Tables, and every operation, the
+// identity first. `uniqueAxis` ('a', 'b', 'c') is that of a monoclinic cell; a rhombohedral group
+// on rhombohedral axes when `rhombohedralAxes`. Empty and 0 for a symbol the tables lack or a
+// setting that is no group.
+struct SpaceGroupSetting {
+    std::string hm, hall;
     int32_t number = 0;
+    std::vector<std::string> operations;
 };
-SpaceGroupName spaceGroupName(const std::string& punched);
+SpaceGroupSetting spaceGroupSetting(const std::string& punched, char uniqueAxis = 'b', bool rhombohedralAxes = false);
 
 void writeCif(const Entry& entry, std::ostream& out);
 

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <map>
+#include <optional>
+
+#include <gemmi/math.hpp>
 
 #include "export/text.hpp"
 #include "dataset/card.hpp"
@@ -167,6 +172,38 @@ int32_t leadingNumber(const std::string& text) {
     return n;
 }
 
+// The title of each reference's code, as the reference-code file of the run gives it (records
+// "(A6,A72)": the code, then the title).
+void journalNames(const Run& run, std::vector<ExportReference>& references) {
+    const std::string& name = run.files.auxiliaryNames[2];
+    InputUnit file;
+    if (references.empty() || name.empty() || !run.files.openInput(file, name)) return;
+    while (std::optional<std::string> record = file.next()) {
+        const std::string code = trimmed(std::string_view(*record).substr(0, 6));
+        for (ExportReference& r : references)
+            if (r.journalName.empty() && !r.coden.empty() && code == r.coden)
+                r.journalName = trimmed(record->size() > 6 ? std::string_view(*record).substr(6, 72) : "");
+    }
+}
+
+// Indices that the pattern analysis holds on the hexagonal axes of a cell given on rhombohedral
+// ones, back on those: the inverse of the transformation that took them there (false when the
+// result is not integral).
+bool onRhombohedralAxes(const Matrix3& M, const std::array<int32_t, 3>& hex, std::array<int32_t, 3>& out) {
+    const gemmi::Mat33 m(M(1, 1), M(1, 2), M(1, 3), M(2, 1), M(2, 2), M(2, 3), M(3, 1), M(3, 2), M(3, 3));
+    if (!(std::abs(m.determinant()) > 0.5)) return false;
+    const gemmi::Vec3 x = m.inverse().multiply(gemmi::Vec3(hex[0], hex[1], hex[2]));
+    for (int i = 0; i < 3; ++i) {
+        const double whole = std::round(x.at(i));
+        if (std::abs(x.at(i) - whole) > 1e-3 || std::abs(whole) > 999) return false;
+        out[static_cast<std::size_t>(i)] = static_cast<int32_t>(whole);
+    }
+    // A powder line does not tell hkl from -h-k-l: the triple with fewer minus signs.
+    if (out[0] <= 0 && out[1] <= 0 && out[2] <= 0)
+        for (int32_t& v : out) v = -v;
+    return true;
+}
+
 bool flaggedOut(char indexFlag) { return indexFlag == 'U' || indexFlag == '*' || indexFlag == 'N'; }
 
 }  // namespace
@@ -176,6 +213,11 @@ Entry describeEntry(const Run& run, int status) {
     const PatternState& p = ds.pattern;
     Entry e;
     e.status = status;
+    const std::tm t = run.clock.calendar();
+    char created[64];
+    std::snprintf(created, sizeof created, "%04d-%02d-%02dT%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                  t.tm_hour, t.tm_min);
+    e.created = created;
     e.findings = &run.findings;
     e.identifier = trimmed(ds.dataSetId);
     e.runKind = runKind(ds.control);
@@ -216,12 +258,16 @@ Entry describeEntry(const Run& run, int status) {
     if (ds.crystalSystem != 'X') e.crystalSystem = crystalSystemWord(ds.crystalSystem, e.spaceGroupNumber);
 
     // Cells. The input cell is the one the cell checks completed; only an accepted cell counts.
-    const bool rhombohedralAxes = ds.crystalSystem == 'R' && ds.cell.hexAxesRhombohedral == 0;
+    // On rhombohedral axes the cell as given has no angle of 120 degrees (the pattern analysis
+    // has moved the flag of the axes to the hexagonal ones it works on by now).
+    const bool rhombohedralAxes = ds.crystalSystem == 'R' && ds.GAMI != 120.0f;
+    e.rhombohedralAxes = rhombohedralAxes;
     if (ds.crystalSystem != 'X' && ds.present('C') && ds.cell.cellVolume > 0) {
         ExportCell c;
         c.value = {ds.AI, ds.BI, ds.CI, ds.ALPHI, ds.BETI, ds.GAMI};
         for (int i = 0; i < 6; ++i) c.esd[static_cast<std::size_t>(i)] = ds.cellEsd[i + 1];
         constrain(c, ds.crystalSystem, rhombohedralAxes);
+        if (ds.crystalSystem == 'M') e.uniqueAxis = c.value[3] != 90.0f ? 'a' : c.value[5] != 90.0f ? 'c' : 'b';
         c.volume = ds.cell.cellVolume;
         if (p.refinedCell && ds.control.IJOB == 1) {
             // A data-bank refinement has replaced the volume by the refined one.
@@ -251,7 +297,9 @@ Entry describeEntry(const Run& run, int status) {
         c.value = {w.edge[1], w.edge[2], w.edge[3], static_cast<float>(w.angle[1] / 60.0),
                    static_cast<float>(w.angle[2] / 60.0), static_cast<float>(w.angle[3] / 60.0)};
         for (int i = 0; i < 6; ++i) c.esd[static_cast<std::size_t>(i)] = p.cellEsdRefined[i + 1];
-        constrain(c, ds.crystalSystem, rhombohedralAxes);
+        // The pattern analysis refines a cell given on rhombohedral axes on its hexagonal ones.
+        e.hexagonalRefinement = rhombohedralAxes && std::abs(c.value[5] - 120.0f) < 0.5f;
+        constrain(c, ds.crystalSystem, rhombohedralAxes && !e.hexagonalRefinement);
         c.volume = w.volume;
         c.volumeEsd = p.volumeEsdRefined;
         e.refinedCell = c;
@@ -290,8 +338,12 @@ Entry describeEntry(const Run& run, int status) {
             e.wavelengthText = punched;
     }
     for (int i = 1; i <= std::min(ds.count('9'), 10); ++i) e.references.push_back(reference(ds.referenceCardTexts[i]));
+    journalNames(run, e.references);
 
-    // Observed lines: the final list, with the indices the deck gave for the same d.
+    // Observed lines: the final list, with the indices the deck gave for the same d. The input
+    // kind is card F column 31 when that is "D", else column 30; "1" and "2" are angles.
+    const char inputKind = ds.IEDF[4] == 'D' ? 'D' : ds.IEDF[3];
+    e.anglesObserved = ds.present('F') && (inputKind == '1' || inputKind == '2');
     const bool statistics = p.fomFN > 0 && p.cellIndexesLines == 1;
     const ObservedLine& L = ds.lines;
     const ObservedLine& read = run.linesAsRead;
@@ -305,6 +357,11 @@ Entry describeEntry(const Run& run, int status) {
         line.lineFlag = L.lineFlag[i];
         line.hkl = {L.hIndex[i], L.kIndex[i], L.lIndex[i]};
         line.indexed = line.indexFlag != 'U' && (line.hkl[0] != 0 || line.hkl[1] != 0 || line.hkl[2] != 0);
+        line.cellHkl = line.hkl;
+        // Cell card column 53 "R": the indices are on hexagonal axes.
+        if (line.indexed && rhombohedralAxes && !e.hexagonalRefinement && ds.IED1[2] == 'R' &&
+            !onRhombohedralAxes(ds.cell.transformMatrix, line.hkl, line.cellHkl))
+            line.indexed = false;
         for (int j = 1; j <= std::min(read.lineCount, MAXOBS); ++j)
             if (read.dSpacing[j] == line.d) {
                 if (read.hIndex[j] != 0 || read.kIndex[j] != 0 || read.lIndex[j] != 0)

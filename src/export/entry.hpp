@@ -31,6 +31,7 @@ struct ExportLine {
     char intensityFlag = ' ', indexFlag = ' ', lineFlag = ' ';
     bool indexed = false;                              // the final list gives it indices
     std::array<int32_t, 3> hkl{};                      // the final indices (as DATAFILE.OUT holds them)
+    std::array<int32_t, 3> cellHkl{};                  // the same on the axes of the entry's cell (below)
     std::optional<std::array<int32_t, 3>> punchedHkl;  // as the deck gave them; none when unindexed there
     std::optional<float> delta2Theta;                  // 2θc − 2θo of a line in the figures of merit
 };
@@ -38,11 +39,13 @@ struct ExportLine {
 struct ExportReference {
     std::string coden, volume, page, year;
     std::vector<std::string> authors;
-    std::string text;  // columns 1-67 as punched
+    std::string text;         // columns 1-67 as punched
+    std::string journalName;  // the code's title in the reference-code file; empty when not there
 };
 
 struct Entry {
     int status = 0;       // exit status of the run
+    std::string created;  // date and time of the run, "yyyy-mm-ddThh:mm"
     std::string identifier;
     std::string runKind;  // "databank-qx", "databank-zam", "databank-qx-zam", "numerical", "numerical-generation"
     bool evaluated = false;  // the deck was read to its end card and evaluated
@@ -53,6 +56,10 @@ struct Entry {
     std::vector<std::pair<std::string, float>> hillFormula;  // element and count, Hill order
     std::string spaceGroupSymbol, spaceGroupNumberText;      // as punched / as the table gave it
     int32_t spaceGroupNumber = 0;                            // 0 unknown
+    bool rhombohedralAxes = false;     // the cell as given is rhombohedral on rhombohedral axes
+    bool hexagonalRefinement = false;  // that cell was refined on its hexagonal axes: the entry's
+                                       // cell is then the refined one on those axes
+    char uniqueAxis = 'b';          // of a monoclinic cell: the axis whose angle is not 90
     std::string qxSpaceGroupSymbol, qxSpaceGroupNumberText;
     std::optional<ExportCell> inputCell, reducedCell, qxCell, refinedCell;
     float Z = 0, molecularMass = 0, measuredDensity = 0, givenXrayDensity = 0, calculatedDensity = 0;
@@ -62,6 +69,7 @@ struct Entry {
     std::string wavelengthText;  // as punched on card F when it reads as `wavelength`, else empty
     std::vector<ExportReference> references;
     std::vector<ExportLine> lines;
+    bool anglesObserved = false;            // the deck gave the lines as theta or 2-theta (card F)
     std::vector<float> calculatedTwoTheta;  // the generated reflections, degrees
     bool figuresOfMerit = false;            // the figures of merit were computed
     float fomM = 0, fomF = 0, fomFDelta = 0;

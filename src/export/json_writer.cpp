@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "fortio/code_page.hpp"
 #include "export/text.hpp"
 
 namespace telworn {
@@ -11,7 +12,7 @@ namespace telworn {
 std::string jsonString(std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out = "\"";
-    for (char c : utf8Text(text)) {
+    for (char c : fortio::utf8Text(text)) {
         const unsigned char b = static_cast<unsigned char>(c);
         switch (c) {
         case '"': out += "\\\""; break;

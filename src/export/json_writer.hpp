@@ -11,7 +11,7 @@
 
 namespace telworn {
 
-// The JSON text of a string (quoted, escaped); the bytes are taken as UTF-8 (see utf8Text).
+// The JSON text of a string (quoted, escaped); the bytes are taken as UTF-8 (see fortio::utf8Text).
 std::string jsonString(std::string_view text);
 // The JSON text of a number; NaN and infinities, which JSON cannot hold, are null.
 std::string jsonNumber(float value);

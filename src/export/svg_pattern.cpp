@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "fortio/code_page.hpp"
 #include "export/text.hpp"
 
 namespace telworn {
@@ -20,7 +21,7 @@ constexpr double kResidualTop = 430, kResidualBottom = 550;
 
 std::string escaped(std::string_view text) {
     std::string out;
-    for (char c : utf8Text(text)) {
+    for (char c : fortio::utf8Text(text)) {
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;

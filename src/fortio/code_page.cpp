@@ -21,8 +21,19 @@ constexpr std::array<char32_t, 128> kUpperHalf = {
 };
 static_assert(kUpperHalf.size() == 128);
 
-// The code point of the UTF-8 sequence at text[i] and its length; length 0 when none starts there.
-std::pair<char32_t, std::size_t> decode(std::string_view text, std::size_t i) {
+// The byte of a character in the code page's upper half; 0 when the upper half lacks it.
+unsigned char upperHalfByte(char32_t c) {
+    for (std::size_t k = 0; k < kUpperHalf.size(); ++k)
+        if (kUpperHalf[k] == c) return static_cast<unsigned char>(0x80 + k);
+    return 0;
+}
+
+}  // namespace
+
+char32_t codePage437Character(unsigned char byte) { return byte < 0x80 ? byte : kUpperHalf[byte - 0x80]; }
+
+std::pair<char32_t, std::size_t> decodeUtf8(std::string_view text, std::size_t i) {
+    if (i >= text.size()) return {0, 0};
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char b = byte(i);
     std::size_t n = 0;
@@ -30,6 +41,9 @@ std::pair<char32_t, std::size_t> decode(std::string_view text, std::size_t i) {
     else if (b >= 0xE0 && b < 0xF0) n = 3;
     else if (b >= 0xF0 && b < 0xF5) n = 4;
     if (n == 0 || i + n > text.size()) return {0, 0};
+    const unsigned char b1 = byte(i + 1);
+    if ((b == 0xE0 && b1 < 0xA0) || (b == 0xED && b1 > 0x9F) || (b == 0xF0 && b1 < 0x90) || (b == 0xF4 && b1 > 0x8F))
+        return {0, 0};
     char32_t c = b & (0x7F >> n);
     for (std::size_t k = 1; k < n; ++k) {
         if ((byte(i + k) & 0xC0) != 0x80) return {0, 0};
@@ -38,7 +52,35 @@ std::pair<char32_t, std::size_t> decode(std::string_view text, std::size_t i) {
     return {c, n};
 }
 
-}  // namespace
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::string utf8Text(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            out += text[i++];
+        } else if (const std::size_t n = decodeUtf8(text, i).second) {
+            out.append(text.substr(i, n));
+            i += n;
+        } else {
+            appendUtf8(out, codePage437Character(b));
+            ++i;
+        }
+    }
+    return out;
+}
 
 std::string utf8ToCodePage437(std::string_view text) {
     // Most literal text is ASCII, the same in both.
@@ -48,16 +90,48 @@ std::string utf8ToCodePage437(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const auto [c, n] = decode(text, i);
-        std::size_t at = kUpperHalf.size();
-        for (std::size_t k = 0; n > 0 && k < kUpperHalf.size(); ++k)
-            if (kUpperHalf[k] == c) at = k;
-        if (at < kUpperHalf.size()) {
-            out += static_cast<char>(0x80 + at);
+        const auto [c, n] = decodeUtf8(text, i);
+        const unsigned char b = n > 0 ? upperHalfByte(c) : 0;
+        if (b != 0) {
+            out += static_cast<char>(b);
             i += n;
         } else {
             out += text[i++];
         }
+    }
+    return out;
+}
+
+bool isUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t n = decodeUtf8(text, i).second;
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string utf8TextToCodePage437(std::string_view text, char missing, std::vector<LackingCharacter>& lacking) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            out += text[i++];
+            continue;
+        }
+        const auto [c, n] = decodeUtf8(text, i);
+        const unsigned char b = n > 0 ? upperHalfByte(c) : 0;
+        if (b != 0) {
+            out += static_cast<char>(b);
+        } else {
+            out += missing;
+            lacking.push_back({static_cast<int>(out.size()), n > 0 ? c : 0});
+        }
+        i += n > 0 ? n : 1;
     }
     return out;
 }

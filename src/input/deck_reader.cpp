@@ -1,8 +1,11 @@
 #include "input/deck_reader.hpp"
 
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "fortio/code_page.hpp"
 #include "run/char_utils.hpp"
 #include "run/diagnostics.hpp"
 #include "dataset/card.hpp"
@@ -31,6 +34,39 @@ bool isBlank(std::string_view text) { return lastNonBlank(text) == 0; }
 
 // Types whose cards carry a sequence number (and, except I, a continuation mark in column 70).
 bool isMultiCardType(char type) { return std::string_view("12679BJI").find(type) != std::string_view::npos; }
+
+// A data file saved as UTF-8 text (an accented letter of a name takes two bytes there, and
+// every later column of its card would move) is read as text: each character one column, in
+// code page 437 like every file of the run. A file that holds no byte above 0x7F, or that is
+// not well-formed UTF-8, is taken byte for byte, as code page 437.
+bool isUtf8Text(const std::vector<std::string>& records) {
+    bool nonAscii = false;
+    for (const std::string& r : records) {
+        if (!fortio::isUtf8(r)) return false;
+        for (char c : r) nonAscii = nonAscii || static_cast<unsigned char>(c) >= 0x80;
+    }
+    return nonAscii;
+}
+
+// Card `n` of the deck (1 the card after the control card) in code page 437. A character that
+// the code page lacks is an error; it stands as "?" so that the columns after it stay in place.
+std::string inCodePage437(Run& run, const std::string& record, int n) {
+    static const fortio::Format kLacking(
+        "('  CHARACTER U+',A,' NOT in CODE PAGE 437 on CARD',I4,' COL',I3,' (LINE',I4,'), READ as \"?\"')");
+    constexpr int kCardColumns = 80;
+    std::vector<fortio::LackingCharacter> lacking;
+    const std::string card = fortio::utf8TextToCodePage437(record, '?', lacking);
+    for (const fortio::LackingCharacter& l : lacking) {
+        if (l.column > kCardColumns) break;  // past the card: never read
+        char code[16];
+        std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(l.codePoint));
+        writeBanner(run.files.report, 2);
+        run.files.report.write(kLacking, {std::string(code), n, l.column, n + 1});
+        run.files.report.write(cardLine(), {std::string(card::field(card::image(card), 1, 79))});
+        ++run.ds.errorCount;
+    }
+    return card;
+}
 
 // While the deck is read, the data file is the program's input unit.
 class DataUnitAsInput {
@@ -590,14 +626,21 @@ void readDeck(Run& run) {
     ds.wavelength = DataSet::kDefaultWavelength;
     ds.deckStatus = 1;
     DataUnitAsInput input(ds.unitTable);
+    const bool utf8 = isUtf8Text(run.files.data.records());
+    if (utf8) {
+        static const fortio::Format kUtf8Note(
+            "(/,'  DATA FILE is UTF-8 TEXT: READ in CODE PAGE 437, ONE COLUMN per CHARACTER')");
+        run.console.write(kUtf8Note);
+    }
 
-    for (;;) {
+    for (int n = 1;; ++n) {
         // 2. The next card; a record holding a NUL byte is not a card image (a binary file).
         std::optional<std::string> record = run.files.data.next();
         if (!record) {
             ds.deckStatus = 2;
             return;
         }
+        if (utf8) *record = inCodePage437(run, *record, n);
         if (record->find('\0') != std::string::npos) {
             run.files.report.write(kReadFailure, {ds.dataSetId, ds.input.prevCrystalSystem, ds.prevCardType});
             reject(run, nullptr);

@@ -153,6 +153,10 @@ void ComPar(Run& run) {
     int32_t nM = 0, nMr = 0, nF = 0, nFr = 0, N20r = N20, NFr = p.fomFN;
     float SM = 0, SMr = 0, SF = 0, SFr = 0, sumAbs = 0, sumSigned = 0;
     bool listed = false;
+    auto listHeader = [&] {
+        if (!listed) out.write(kListHeader, {kListed2Theta, "2-", "2-"});
+        listed = true;
+    };
     for (int i = 1; i <= L.lineCount; ++i) {
         if (L.lineFlag[i] == '$') ++flagged;
         if (i == 1 || L.dSpacing[i - 1] - L.dSpacing[i] >= kRepeatedDA) ++unique;
@@ -161,8 +165,7 @@ void ComPar(Run& run) {
         const float tObs = 2.0f * L.theta[i];
         if (flag == 'U') {
             if (IXPD != 2 && L.lineFlag[i] != '$') {
-                if (!listed) out.write(kListHeader, {kListed2Theta, "2-"});
-                listed = true;
+                listHeader();
                 out.write(kListUnindexed, {L.dSpacing[i], L.lineFlag[i], L.intensity[i], L.intensityFlag[i], flag, tObs, w2});
             }
             continue;
@@ -205,8 +208,7 @@ void ComPar(Run& run) {
             }
         }
         if (absDelta >= kListed2Theta && IXPD != 2) {
-            if (!listed) out.write(kListHeader, {kListed2Theta, "2-"});
-            listed = true;
+            listHeader();
             out.write(kListIndexed, {dc, L.dSpacing[i], L.lineFlag[i], L.intensity[i], L.intensityFlag[i],
                                      L.hIndex[i], L.kIndex[i], L.lIndex[i], flag, tObs, twoTheta(dc), delta, w2});
         }

@@ -162,8 +162,9 @@ private:
         }
         // 3.
         if (flag == '*' || flag == 'N') {
-            // The calculated line comes first when the punched triple's d is smaller; j stays.
-            if (haveJ() && dcmp < dJ()) listThrough(j_);
+            // The calculated line comes first when the punched triple's d is smaller, unless the
+            // next observed line shares it and may list it beside; j stays.
+            if (haveJ() && dcmp < dJ() && !nextShares(i)) listThrough(j_);
             printAuthor(i, dcmp, author, true);
             return Kind::other;
         }
@@ -184,17 +185,19 @@ private:
             printBoth(i, dcmp, author);
             return Kind::both;
         }
+        // Line j waits for the next observed line that shares it, which may list it beside;
+        // otherwise it is listed here, before the line when the line's d is the smaller.
         if (dcmp > dJ()) {
             printAuthor(i, dcmp, author, false);
-            // Line j waits for the next observed line that shares it, which may list it beside.
-            const bool nextShares = i + 1 <= L_.lineCount && p_.nearCalc[i + 1] == p_.nearCalc[i];
-            if (!nextShares) listThrough(j_);
+            if (!nextShares(i)) listThrough(j_);
         } else {
-            listThrough(j_);
+            if (!nextShares(i)) listThrough(j_);
             printAuthor(i, dcmp, author, false);
         }
         return Kind::other;
     }
+
+    bool nextShares(int i) const { return i + 1 <= L_.lineCount && p_.nearCalc[i + 1] == p_.nearCalc[i]; }
 
     Run& run_;
     DataSet& ds_;

@@ -158,8 +158,9 @@ void LINidx(Run& run, bool refine) {
                     p.lineCode[i] = " X";
                     badHKL(run, 1, i);
                     if (L.indexFlag[i] == 'U' && !retried) {
+                        // Its indices discarded, the line is matched afresh; like a rejected
+                        // line it keeps its code, " X", in the listings.
                         retried = true;
-                        p.lineCode[i] = "  ";
                         path = Path::nearest;
                     } else {
                         path = Path::next;

@@ -146,11 +146,15 @@ int32_t absentByConditions(const Run& run, int32_t h, int32_t k, int32_t l) {
 
 int32_t EXTtst(const Run& run, int32_t h, int32_t k, int32_t l) {
     const DataSet& ds = run.ds;
-    if (!ds.spaceGroup.extinctionRecordUsed) return absentByConditions(run, h, k, l);
     // The moduli of a file record hold each zone condition in one sign convention of its
     // indices ((h,h,l) but not (h,-h,l) or (h,l,h)). Every group of the crystal family has the
     // lowest Laue class of the family among its symmetry, and absences are the same for
-    // equivalent triples: a triple is absent when one of its images meets a condition.
+    // equivalent triples: a triple is absent when one of its images meets a condition. On
+    // rhombohedral axes no sign convention serves the zones of a c glide, so every condition
+    // is read that way there, card H's too (the R-3c:R record copied onto card H gives the
+    // file's pattern); elsewhere card H is tested as punched.
+    const bool byImages = ds.spaceGroup.extinctionRecordUsed || ds.spaceGroup.ITYP == 7;
+    if (!byImages) return absentByConditions(run, h, k, l);
     std::array<Triple, kMaxLaueImages> images;
     const int n = laueImages(ds, ds.spaceGroup.ITYP, {h, k, l}, images);
     for (int i = 0; i < n; ++i) {

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/command_line.hpp"
 #include "driver/job_driver.hpp"
 #include "driver/setup.hpp"
 #include "export/cif_writer.hpp"
@@ -22,34 +23,40 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: telworn [--vld FILE] [--cif FILE] [--json FILE] [--svg FILE] [DATAFILE]\n"
+    "usage: telworn [--vld FILE] [--cif FILE] [--json FILE] [--svg FILE] [--no-wait] [DATAFILE]\n"
     "       telworn --help | --version\n"
     "\n"
     "Evaluates the data set in DATAFILE (a control card followed by the card deck of one\n"
     "data set) and writes TELWORN.OUT (the listing), DATAFILE.OUT (the data-bank deck) and,\n"
     "when the control card asks for it, P1FORM.OUT (the proof form page), all in the current\n"
     "directory. The auxiliary files are named in TELWORNF.VLD in the current directory, or in\n"
-    "the file-name list FILE given with --vld (an installed TELWORN has one in\n"
-    "PREFIX/share/telworn/TELWORNF.VLD).\n"
-    "Without DATAFILE the name is asked for on the console.\n"
+    "the file-name list FILE given with --vld; without either, an installed TELWORN takes its\n"
+    "own list, PREFIX/share/telworn/TELWORNF.VLD, and says so on the console.\n"
+    "Without DATAFILE the name is asked for on the console. A data file of several decks has\n"
+    "its first evaluated (telworn-batch evaluates each).\n"
+    "  --no-wait    no pause for <ENTER> after the title page (none either when the standard\n"
+    "               input is not a terminal)\n"
     "\n"
     "After the run, each option given writes one more file:\n"
     "  --cif FILE   the entry as CIF 1.1 (core and powder dictionaries)\n"
-    "  --json FILE  a JSON summary of the run (schema/telworn-summary.schema.json)\n"
+    "  --json FILE  a JSON summary of the run (its schema: telworn-summary.schema.json in\n"
+    "               PREFIX/share/telworn, schema/ in the sources)\n"
     "  --svg FILE   an SVG picture of the observed and calculated pattern\n"
+    "FILE '-' is the standard output; the console protocol then goes to the standard error.\n"
+    "When the data set is not evaluated, or has errors, one line on the standard error says so.\n"
     "\n"
     "Exit status: 0 the data set was evaluated (whatever it reported); 1 the files could not\n"
     "be set up or the deck was rejected or incomplete; 2 wrong command line; 3 a file asked\n"
     "for by --cif, --json or --svg could not be written (the run's own files were).\n"
     "SOURCE_DATE_EPOCH, when set, fixes the date and time printed in the listing.\n";
 
-constexpr int kWrongCommandLine = 2;
 constexpr int kExportFailed = 3;
+constexpr const char* kStandardOutput = "-";
 
 // A file asked for on the command line, written after the run from what it found.
 struct Export {
     std::string option;  // "--cif", "--json", "--svg"
-    std::string path;
+    std::string path;    // "-": the standard output
     void (*write)(const telworn::Entry&, std::ostream&);
 };
 
@@ -61,11 +68,6 @@ std::string installedFileNameList() {
     if (ec) return {};
     const std::filesystem::path list = self.parent_path().parent_path() / "share" / "telworn" / "TELWORNF.VLD";
     return std::filesystem::is_regular_file(list, ec) ? list.string() : std::string();
-}
-
-int wrongCommandLine(const std::string& why) {
-    std::cerr << "telworn: " << why << '\n' << kUsage;
-    return kWrongCommandLine;
 }
 
 // True when `path` names the same file as `other` (neither need exist yet).
@@ -80,6 +82,13 @@ bool sameFile(const std::string& path, const std::string& other) {
 }
 
 bool writeExport(const Export& x, const telworn::Entry& entry) {
+    if (x.path == kStandardOutput) {
+        x.write(entry, std::cout);
+        std::cout.flush();
+        if (std::cout) return true;
+        std::cerr << "telworn: " << x.option << ": cannot write the standard output\n";
+        return false;
+    }
     std::ofstream out(x.path, std::ios::binary | std::ios::trunc);
     if (out) {
         x.write(entry, out);
@@ -94,61 +103,78 @@ bool writeExport(const Export& x, const telworn::Entry& entry) {
     return true;
 }
 
+// The line on standard error for a run that did not evaluate its data set or found errors in it,
+// and the note of the decks that followed the one evaluated; nothing for a clean run.
+void tellStandardError(const telworn::Run& run, const std::vector<std::string>& dataFile) {
+    const telworn::Files& f = run.files;
+    const std::string deck = !f.dataFileName.empty() ? f.dataFileName : dataFile.empty() ? "" : dataFile[0];
+    const std::string prefix = "telworn: " + (deck.empty() ? std::string() : deck + ": ");
+    std::string what = run.failure;
+    if (what.empty() && run.ds.errorCount > 0)
+        what = std::to_string(run.ds.errorCount) + (run.ds.errorCount == 1 ? " error" : " errors") + " in the data set";
+    if (!what.empty())
+        std::cerr << prefix << what << (f.report.records().empty() ? "" : std::string("; see ") + telworn::kReportFile)
+                  << '\n';
+    if (f.decksFollowing > 0)
+        std::cerr << prefix << telworn::decksFollowingNote(f.decksFollowing) << '\n';
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
     std::vector<std::string> dataFile;  // at most one name
-    std::vector<Export> exports;
     std::string fileNameList = telworn::kFileNameList;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& a = arguments[i];
-        if (a == "--help" || a == "-h") {
-            std::cout << kUsage;
-            return 0;
-        }
-        if (a == "--version") {
-            std::cout << "telworn " << TELWORN_VERSION << '\n';
-            return 0;
-        }
-        if (a == "--vld") {
-            if (i + 1 >= arguments.size() || arguments[i + 1].empty()) return wrongCommandLine("--vld needs a file name");
-            fileNameList = arguments[++i];
-        } else if (a == "--cif" || a == "--json" || a == "--svg") {
-            if (i + 1 >= arguments.size() || arguments[i + 1].empty())
-                return wrongCommandLine(a + " needs a file name");
-            auto write = a == "--cif" ? telworn::writeCif : a == "--json" ? telworn::writeJsonSummary : telworn::writePatternSvg;
-            exports.push_back({a, arguments[++i], write});
-        } else if (a.size() > 1 && a[0] == '-') {
-            return wrongCommandLine("unknown option " + a);
-        } else if (!dataFile.empty()) {
-            return wrongCommandLine("more than one data file");
-        } else {
-            dataFile.push_back(a);
-        }
-    }
-    // An export never replaces a file of the run itself, nor another export.
+    std::string cif, json, svg;
+    bool noWait = false;
+
+    telworn::cli::CommandLine cli("telworn", kUsage, TELWORN_VERSION);
+    CLI::App& app = cli.app();
+    const CLI::Validator fileName = telworn::cli::CommandLine::nonEmpty("a file name");
+    app.add_option("--vld", fileNameList)->check(fileName);
+    app.add_option("--cif", cif)->check(fileName);
+    app.add_option("--json", json)->check(fileName);
+    app.add_option("--svg", svg)->check(fileName);
+    app.add_flag("--no-wait", noWait);
+    app.add_option("DATAFILE", dataFile);
+    if (const std::optional<int> end = cli.parse(argc, argv)) return *end;
+    if (dataFile.size() > 1) return cli.wrong("more than one data file");
+
+    std::vector<Export> exports;
+    if (!cif.empty()) exports.push_back({"--cif", cif, telworn::writeCif});
+    if (!json.empty()) exports.push_back({"--json", json, telworn::writeJsonSummary});
+    if (!svg.empty()) exports.push_back({"--svg", svg, telworn::writePatternSvg});
+    // An export never replaces a file of the run itself, nor another export; one at most goes to
+    // the standard output, and the console then goes to the standard error.
+    bool toStandardOutput = false;
     for (std::size_t k = 0; k < exports.size(); ++k) {
+        if (exports[k].path == kStandardOutput) {
+            if (toStandardOutput) return cli.wrong("only one export can go to the standard output");
+            toStandardOutput = true;
+            continue;
+        }
         std::vector<std::string> taken = {telworn::kReportFile, telworn::kDataBankFile, "P1FORM.OUT", fileNameList};
         taken.insert(taken.end(), dataFile.begin(), dataFile.end());
         for (std::size_t m = 0; m < k; ++m) taken.push_back(exports[m].path);
         for (const std::string& t : taken)
             if (sameFile(exports[k].path, t))
-                return wrongCommandLine(exports[k].option + " " + exports[k].path + " names a file the run already writes or reads");
+                return cli.wrong(exports[k].option + " " + exports[k].path + " names a file the run already writes or reads");
     }
     try {
-        telworn::Console console(std::cout, std::cin, isatty(STDIN_FILENO) != 0);
+        telworn::Console console(toStandardOutput ? std::cerr : std::cout, std::cin,
+                                 !noWait && isatty(STDIN_FILENO) != 0);
         telworn::Run run(console, telworn::Clock::fromEnvironment(), dataFile);
         run.files.fileNameList = fileNameList;
         run.files.installedFileNameList = installedFileNameList();
         int status = telworn::runDriver(run);
+        tellStandardError(run, dataFile);
         if (!exports.empty()) {
             const telworn::Entry entry = telworn::describeEntry(run, status);
             for (const Export& x : exports) {
                 // The auxiliary files are known only once the file-name list has been read.
                 bool auxiliary = false;
                 for (const std::string& name : run.files.auxiliaryNames)
-                    auxiliary = auxiliary || (!name.empty() && sameFile(x.path, run.files.path(name)));
+                    auxiliary = auxiliary || (x.path != kStandardOutput && !name.empty() &&
+                                              sameFile(x.path, run.files.path(name)));
                 if (auxiliary)
                     std::cerr << "telworn: " << x.option << ": '" << x.path << "' is an auxiliary file of the run; not written\n";
                 if (auxiliary || !writeExport(x, entry)) status = kExportFailed;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.hpp"
 #include "fortio/format.hpp"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: telworn-fmt LAYOUT [ITEM...]\n"
     "       telworn-fmt --read LAYOUT RECORD [RECORD...]\n"
-    "       telworn-fmt --help\n"
+    "       telworn-fmt --help | --version\n"
     "\n"
     "Renders the layout with the items and prints the records, one per line; a layout ending\n"
     "in '$' leaves its last record without a line end. Each item is converted by the descriptor\n"
@@ -23,7 +24,8 @@ constexpr const char* kUsage =
     "\n"
     "--read reads the record(s) with the layout (numeric blanks are zeros) and prints one value\n"
     "per data descriptor: integers, reals as %.9g, texts between bars, logicals as T or F.\n"
-    "A without a width reads one character.\n"
+    "A without a width reads one character. After the layout every argument is an item or a\n"
+    "record, also one that starts with '-'; '--' before the layout ends the options.\n"
     "\n"
     "Exit status: 0 done, 1 a field could not be read, 2 a bad command line or layout.\n";
 
@@ -126,23 +128,24 @@ int readRecords(const std::string& layoutText, const std::vector<std::string>& r
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    bool read = false;
+    std::vector<std::string> args;  // the layout, then the items or the records
+
+    telworn::cli::CommandLine cli("telworn-fmt", kUsage, TELWORN_VERSION);
+    CLI::App& app = cli.app();
+    app.add_flag("--read", read);
+    app.add_option("LAYOUT", args);
+    app.positionals_at_end();
+    if (const std::optional<int> end = cli.parse(argc, argv)) return *end;
     try {
         if (args.empty()) throw UsageError{"no layout given"};
-        if (args[0] == "--help" || args[0] == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
+        if (read) {
+            if (args.size() < 2) throw UsageError{"--read needs a layout and a record"};
+            return readRecords(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
         }
-        if (args[0] == "--read") {
-            if (args.size() < 3) throw UsageError{"--read needs a layout and a record"};
-            return readRecords(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
-        }
-        if (args[0].size() > 1 && args[0][0] == '-' && args[0][1] == '-')
-            throw UsageError{"unknown option " + args[0]};
         return render(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "telworn-fmt: %s\n%s", e.message.c_str(), kUsage);
-        return 2;
+        return cli.wrong(e.message);
     } catch (const fortio::FormatError& e) {
         std::fprintf(stderr, "telworn-fmt: %s\n", e.what());
         return 2;

@@ -1,6 +1,8 @@
 // telworn-import: a data file for telworn from a CIF, written to standard output.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -9,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "cli/command_line.hpp"
 #include "import/cif_import.hpp"
 
 namespace {
@@ -16,7 +19,9 @@ namespace {
 constexpr const char* kUsage =
     "usage: telworn-import [--run zam|qx|numerical] [--id ID] [--radiation CODE] [--two-theta-max DEG]\n"
     "                      [--form-page] [--refcodes FILE] FILE.cif > DECK.dat\n"
-    "  radiation codes: CuKa1 (default), CoKa1, CrKa1, FeKa1, MoKa1, AgKa1\n";
+    "       telworn-import --help | --version\n"
+    "  radiation codes: CuKa1 (default), CoKa1, CrKa1, FeKa1, MoKa1, AgKa1\n"
+    "  FILE.cif '-' is the standard input\n";
 
 // The reference-code file: an installed program's (PREFIX/bin -> PREFIX/share/telworn), else the
 // one of the source tree it was built from.
@@ -30,9 +35,20 @@ std::string defaultRefcodes() {
     return TELWORN_REFCODES_FILE;
 }
 
+// The whole file, or the standard input for "-"; false when it cannot be read, with errno set.
 bool readFile(const std::string& name, std::string& contents) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return false;
+    errno = 0;
+    std::ifstream file;
+    if (name != "-") {
+        std::error_code ec;
+        if (std::filesystem::is_directory(name, ec)) {
+            errno = EISDIR;
+            return false;
+        }
+        file.open(name, std::ios::binary);
+        if (!file) return false;
+    }
+    std::istream& in = name == "-" ? std::cin : file;
     std::ostringstream s;
     s << in.rdbuf();
     contents = s.str();
@@ -44,66 +60,36 @@ bool readFile(const std::string& name, std::string& contents) {
 int main(int argc, char** argv) {
     telworn::import::ImportOptions options;
     std::string cifFile, refcodes = defaultRefcodes();
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::cerr << "telworn-import: " << a << " needs a value\n" << kUsage;
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        if (a == "--help" || a == "-h") {
-            std::cout << kUsage;
-            return 0;
-        } else if (a == "--run") {
-            options.run = value();
-            if (options.run != "zam" && options.run != "qx" && options.run != "numerical") {
-                std::cerr << "telworn-import: --run is zam, qx or numerical\n";
-                return 2;
-            }
-        } else if (a == "--id") {
-            options.id = value();
-        } else if (a == "--radiation") {
-            options.radiation = value();
-            if (telworn::import::radiationWavelength(options.radiation) <= 0) {
-                std::cerr << "telworn-import: unknown radiation " << options.radiation << "\n" << kUsage;
-                return 2;
-            }
-        } else if (a == "--two-theta-max") {
-            const std::string v = value();
+
+    telworn::cli::CommandLine cli("telworn-import", kUsage, TELWORN_VERSION);
+    CLI::App& app = cli.app();
+    app.add_option("--run", options.run)->check(CLI::Validator(
+        [](std::string& v) { return v == "zam" || v == "qx" || v == "numerical" ? "" : "is zam, qx or numerical"; }, ""));
+    app.add_option("--id", options.id);
+    app.add_option("--radiation", options.radiation)->check(CLI::Validator(
+        [](std::string& v) { return telworn::import::radiationWavelength(v) > 0 ? "" : "unknown radiation " + v; }, ""));
+    app.add_option("--two-theta-max", options.twoThetaMax)->check(CLI::Validator(
+        [](std::string& v) {
             char* end = nullptr;
-            options.twoThetaMax = std::strtod(v.c_str(), &end);
-            if (end == v.c_str() || *end != '\0' || !(options.twoThetaMax > 0 && options.twoThetaMax < 180)) {
-                std::cerr << "telworn-import: --two-theta-max is a number of degrees between 0 and 180\n";
-                return 2;
-            }
-        } else if (a == "--form-page") {
-            options.formPage = true;
-        } else if (a == "--refcodes") {
-            refcodes = value();
-        } else if (a.size() > 1 && a[0] == '-') {
-            std::cerr << "telworn-import: unknown option " << a << "\n" << kUsage;
-            return 2;
-        } else if (cifFile.empty()) {
-            cifFile = a;
-        } else {
-            std::cerr << kUsage;
-            return 2;
-        }
-    }
-    if (cifFile.empty()) {
-        std::cerr << kUsage;
-        return 2;
-    }
+            const double deg = std::strtod(v.c_str(), &end);
+            return end != v.c_str() && *end == '\0' && deg > 0 && deg < 180 ? "" : "is a number of degrees between 0 and 180";
+        }, ""));
+    app.add_flag("--form-page", options.formPage);
+    app.add_option("--refcodes", refcodes);
+    app.add_option("FILE.cif", cifFile);
+    if (const std::optional<int> end = cli.parse(argc, argv)) return *end;
+    if (cifFile.empty()) return cli.wrong("no CIF named");
+
     std::string cif;
     if (!readFile(cifFile, cif)) {
-        std::cerr << "telworn-import: cannot read " << cifFile << "\n";
+        std::cerr << "telworn-import: cannot read " << cifFile
+                  << (errno ? std::string(": ") + std::strerror(errno) : "") << "\n";
         return 1;
     }
     if (!refcodes.empty() && !readFile(refcodes, options.referenceCodes))
-        std::cerr << "telworn-import: cannot read the reference-code file " << refcodes << "; no journal codes\n";
-    const telworn::import::ImportResult r = telworn::import::importCif(cif, cifFile, options);
+        std::cerr << "telworn-import: cannot read the reference-code file " << refcodes
+                  << (errno ? std::string(": ") + std::strerror(errno) : "") << "; no journal codes\n";
+    const telworn::import::ImportResult r = telworn::import::importCif(cif, cifFile == "-" ? "stdin" : cifFile, options);
     for (const std::string& m : r.messages) std::cerr << m << "\n";
     std::cout << r.deck;
     return r.status;

@@ -8,10 +8,12 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/command_line.hpp"
 #include "driver/setup.hpp"
 #include "indexing/indexing.hpp"
 
@@ -41,11 +43,6 @@ constexpr const char* kUsage =
     "\n"
     "Exit status: 0 a cell was found; 1 the input cannot be indexed (the message says why);\n"
     "2 wrong command line.\n";
-
-int wrong(const std::string& why) {
-    std::cerr << "telworn-index: " << why << '\n' << kUsage;
-    return 2;
-}
 
 int fail(const std::string& why) {
     std::cerr << "telworn-index: " << why << '\n';
@@ -168,50 +165,35 @@ void writeJson(std::ostream& out, const telworn::indexing::Result& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
     std::string input, jsonPath, listPath;
     bool deckOut = false, twoTheta = false;
     telworn::indexing::Options options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& v) {
-            if (i + 1 >= args.size()) return false;
-            v = args[++i];
-            return true;
-        };
-        std::string v;
-        double x = 0;
-        if (a == "--help" || a == "-h") {
-            std::cout << kUsage;
-            return 0;
-        } else if (a == "--version") {
-            std::cout << "telworn-index " << TELWORN_VERSION << '\n';
-            return 0;
-        } else if (a == "--deck") {
-            deckOut = true;
-        } else if (a == "--two-theta") {
-            twoTheta = true;
-        } else if (a == "--json" || a == "--vld") {
-            if (!value(v) || v.empty()) return wrong(a + " needs a file name");
-            (a == "--json" ? jsonPath : listPath) = v;
-        } else if (a == "--wavelength" || a == "--max-volume" || a == "--time-limit") {
-            if (!value(v) || !number(v, x) || !(x > 0)) return wrong(a + " needs a positive number");
-            if (a == "--wavelength") options.wavelength = x;
-            else if (a == "--max-volume") options.maxVolume = x;
-            else options.timeLimit = x;
-        } else if (a == "--systems") {
-            if (!value(v) || v.empty() || v.find_first_not_of("CHRTOMA") != std::string::npos)
-                return wrong("--systems takes letters of C H R T O M A");
-            options.systems = v;
-        } else if (a.size() > 1 && a[0] == '-') {
-            return wrong("unknown option " + a);
-        } else if (!input.empty()) {
-            return wrong("more than one input");
-        } else {
-            input = a;
-        }
-    }
-    if (input.empty()) return wrong("no input");
+    telworn::cli::CommandLine cli("telworn-index", kUsage, TELWORN_VERSION);
+    CLI::App& app = cli.app();
+    const CLI::Validator fileName = telworn::cli::CommandLine::nonEmpty("a file name");
+    const CLI::Validator positive(
+        [](std::string& v) {
+            double x = 0;
+            return number(v, x) && x > 0 ? "" : "needs a positive number";
+        },
+        "");
+    app.add_option("--json", jsonPath)->check(fileName);
+    app.add_option("--vld", listPath)->check(fileName);
+    app.add_flag("--deck", deckOut);
+    app.add_flag("--two-theta", twoTheta);
+    app.add_option("--wavelength", options.wavelength)->check(positive);
+    app.add_option("--max-volume", options.maxVolume)->check(positive);
+    app.add_option("--time-limit", options.timeLimit)->check(positive);
+    app.add_option("--systems", options.systems)
+        ->check(CLI::Validator(
+            [](std::string& v) {
+                return !v.empty() && v.find_first_not_of("CHRTOMA") == std::string::npos ? ""
+                                                                                        : "takes letters of C H R T O M A";
+            },
+            ""));
+    app.add_option("INPUT", input);
+    if (const std::optional<int> end = cli.parse(argc, argv)) return *end;
+    if (input.empty()) return cli.wrong("no input");
     if (listPath.empty()) {
         listPath = telworn::kFileNameList;
         std::error_code ec;

@@ -1,14 +1,7 @@
 // telworn-probe: runs the unit-cell steps of one data set on parameters given on the command line
 // and prints what they derived, one keyword line per result, for the cross-checks of the cell
-// subsystem.
-//
-//   telworn-probe SYSTEM SYMBOL a b c alpha beta gamma [Z [IED3 [IJOB]]]
-//   telworn-probe --batch      (one such argument list per line of the standard input; the
-//                               results of each end with a line "end")
-//
-// SYSTEM is the crystal-system code (A M O T H R C), SYMBOL the space-group symbol or just its
-// lattice letter; "-" stands for a field left blank. Parameters are punched as given. The line
-// "seconds" gives the time the cell steps took.
+// subsystem (usage below). Parameters are punched as given; the line "seconds" gives the time
+// the cell steps took.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -21,6 +14,7 @@
 #include "cell/cell_checks.hpp"
 #include "cell/lattice_symmetry.hpp"
 #include "cell/reduction_driver.hpp"
+#include "cli/command_line.hpp"
 #include "run/run.hpp"
 #include "dataset/card.hpp"
 #include "spacegroup/qx_symbol.hpp"
@@ -29,6 +23,19 @@
 namespace {
 
 using namespace telworn;
+
+constexpr const char* kUsage =
+    "usage: telworn-probe SYSTEM SYMBOL a b c alpha beta gamma [Z [IED3 [IJOB]]]\n"
+    "       telworn-probe --batch\n"
+    "       telworn-probe --help | --version\n"
+    "\n"
+    "Runs the unit-cell steps of one data set on the parameters given and prints what they\n"
+    "derived, one keyword line per result. SYSTEM is the crystal-system code (A M O T H R C),\n"
+    "SYMBOL the space-group symbol or just its lattice letter; '-' stands for a field left\n"
+    "blank. With --batch each line of the standard input is one such argument list, and the\n"
+    "results of each end with a line \"end\".\n"
+    "\n"
+    "Exit status: 0 done, 2 parameters that cannot be punched, 3 an internal error.\n";
 
 bool isBlank(const std::string& s) { return s == "-" || s.empty(); }
 
@@ -59,7 +66,7 @@ std::vector<fortio::Item> nine(const Matrix3& m) {
 
 int probe(const std::vector<std::string>& arg) {
     if (arg.size() < 8) {
-        std::cerr << "usage: telworn-probe SYSTEM SYMBOL a b c alpha beta gamma [Z [IED3 [IJOB]]]\n";
+        std::cerr << "telworn-probe: eight parameters at least: SYSTEM SYMBOL a b c alpha beta gamma\n";
         return 2;
     }
     if (arg[0].size() != 1) {
@@ -170,8 +177,17 @@ int guarded(const std::vector<std::string>& arg) {
 }
 
 int main(int argc, char** argv) {
-    std::vector<std::string> arg(argv + 1, argv + argc);
-    if (arg.size() == 1 && arg[0] == "--batch") {
+    bool batch = false;
+    std::vector<std::string> arg;
+
+    telworn::cli::CommandLine cli("telworn-probe", kUsage, TELWORN_VERSION);
+    CLI::App& app = cli.app();
+    app.add_flag("--batch", batch);
+    app.add_option("PARAMETERS", arg);
+    app.positionals_at_end();
+    if (const std::optional<int> end = cli.parse(argc, argv)) return *end;
+    if (batch) {
+        if (!arg.empty()) return cli.wrong("--batch takes its parameters from the standard input");
         std::string text;
         int worst = 0;
         while (std::getline(std::cin, text)) {

@@ -1,6 +1,12 @@
 #include "run/run.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "run/diagnostics.hpp"
@@ -31,21 +37,49 @@ std::string Files::path(std::string_view name) const {
     return directory + "/" + n;
 }
 
+const std::string* MemoryFolder::find(std::string_view name) const {
+    for (const MemoryFolder* folder = this; folder; folder = folder->base) {
+        auto found = folder->inputs.find(name);
+        if (found != folder->inputs.end()) return &found->second;
+    }
+    return nullptr;
+}
+
 bool Files::openInput(InputUnit& unit, std::string_view name) const {
     if (!memory) return unit.openFile(path(name));
-    auto found = memory->inputs.find(name);
-    if (found == memory->inputs.end()) {
+    const std::string* text = memory->find(name);
+    if (!text) {
         unit.close();
         return false;
     }
-    unit.openText(found->second);
+    unit.openText(*text);
     return true;
 }
 
-bool Files::openOutput(OutputUnit& unit, std::string_view name) const {
+bool Files::openOutput(OutputUnit& unit, std::string_view name) {
     if (!memory) return unit.openFile(path(name));
-    unit.openMemory();
+    auto [slot, added] = written.try_emplace(std::string(name));
+    unit.openMemory(&slot->second);
     return true;
+}
+
+std::string Files::openFailure(std::string_view name) const {
+    if (memory) return memory->find(name) ? "" : std::strerror(ENOENT);
+    const std::string p = path(name);
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    return "cannot be read";
+}
+
+bool Files::exists(std::string_view name) const {
+    if (memory) return memory->find(name) != nullptr;
+    struct stat st {};
+    return ::lstat(path(name).c_str(), &st) == 0;
 }
 
 Run::Run(Console& c, Clock k, std::vector<std::string> args)

@@ -28,10 +28,16 @@ struct Clock {
     std::tm calendar() const;  // broken-down local time (UTC when reproducible)
 };
 
-// The files of a run held in memory instead of in a folder (tests, fuzzing): the input files by
-// name, exactly as the run names them; the output files keep their records in their units.
+// The files of a run held in memory instead of in a folder (tests, fuzzing, the library's
+// evaluations): the input files by name, exactly as the run names them, then those of the
+// folder it stands on (the auxiliary files that many runs share); the output files keep their
+// records in their units and their contents in the run's `Files::written`.
 struct MemoryFolder {
     std::map<std::string, std::string, std::less<>> inputs;
+    const MemoryFolder* base = nullptr;  // looked in when `inputs` lacks a name; not owned
+
+    // The text of an input file by name; null when neither this folder nor its base has it.
+    const std::string* find(std::string_view name) const;
 };
 
 struct Files {
@@ -39,8 +45,11 @@ struct Files {
     std::string fileNameList = "TELWORNF.VLD";  // the file-name list: this one, or the one named by --vld
     std::string installedFileNameList;  // the list of an installed TELWORN, named when no list is found
     const MemoryFolder* memory = nullptr;  // when set, the run's files are these and no others
+    // In memory, the contents of each file the run wrote, by name, as a file would hold them.
+    std::map<std::string, std::string, std::less<>> written;
     std::array<std::string, 5> auxiliaryNames;  // the five lines of the file-name list
     std::string dataFileName;
+    int32_t decksFollowing = 0;  // decks of the data file after the one evaluated, not evaluated
 
     InputUnit data;             // the data file: control card, then the deck
     OutputUnit report;          // TELWORN.OUT
@@ -54,7 +63,11 @@ struct Files {
     // Opens a file of the run by name, in the run's directory or in memory; false as for a
     // missing file.
     bool openInput(InputUnit& unit, std::string_view name) const;
-    bool openOutput(OutputUnit& unit, std::string_view name) const;
+    bool openOutput(OutputUnit& unit, std::string_view name);
+    // Why a file of the run cannot be opened for reading, as the system says it ("No such file
+    // or directory", "Is a directory", "Permission denied"; "not a regular file").
+    std::string openFailure(std::string_view name) const;
+    bool exists(std::string_view name) const;
 };
 
 struct Run {
@@ -65,6 +78,9 @@ struct Run {
     Console& console;
     Clock clock;
     std::vector<std::string> arguments;  // command-line arguments after the program name
+    // What kept the run from evaluating its data set, in a few words ("cannot open the data file:
+    // No such file or directory"), for the program's line on standard error; empty when evaluated.
+    std::string failure;
     // Every finding written to the report, in order (the diagnostics record them).
     std::vector<Finding> findings;
     // The observed lines as the deck gave them, before the pattern analysis re-indexed them.

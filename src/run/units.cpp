@@ -32,15 +32,18 @@ bool OutputUnit::openFile(const std::string& path) {
     return true;
 }
 
-void OutputUnit::openMemory() {
+void OutputUnit::openMemory(std::string* contents) {
     close();
     records_.clear();
+    contents_ = contents;
+    if (contents_) contents_->clear();
     open_ = true;
 }
 
 void OutputUnit::close() {
     if (file_) std::fclose(file_);
     file_ = nullptr;
+    contents_ = nullptr;
     open_ = false;
 }
 
@@ -71,6 +74,9 @@ void OutputUnit::writeRecord(std::string_view record) {
     if (file_) {
         std::fwrite(record.data(), 1, record.size(), file_);
         std::fputc('\n', file_);
+    } else if (contents_) {
+        contents_->append(record);
+        contents_->push_back('\n');
     }
 }
 

@@ -27,8 +27,9 @@ public:
     // Creates or overwrites the file; false when it cannot be opened (also a FIFO that nothing
     // reads, which would otherwise hold the run).
     bool openFile(const std::string& path);
-    // Keeps the records in memory (tests read them back with records()).
-    void openMemory();
+    // Keeps the records in memory (tests read them back with records()); with `contents`, also
+    // the file's bytes there, each record ended by a line feed as in a file.
+    void openMemory(std::string* contents = nullptr);
     void close();
     bool isOpen() const { return open_; }
 
@@ -53,6 +54,7 @@ public:
 
 private:
     std::FILE* file_ = nullptr;
+    std::string* contents_ = nullptr;
     bool open_ = false;
     std::vector<std::string> records_;
     std::vector<Finding>* findings_ = nullptr;
@@ -79,6 +81,8 @@ public:
     void skip() { if (position_ < records_.size()) ++position_; }
     void rewind() { position_ = 0; }
     bool atEnd() const { return position_ >= records_.size(); }
+    // Every record of the file, read or not.
+    const std::vector<std::string>& records() const { return records_; }
 
 private:
     std::vector<std::string> records_;

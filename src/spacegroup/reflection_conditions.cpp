@@ -77,7 +77,7 @@ void EXTspg(Run& run) {
         }
         static const fortio::Format kNoEntry("('  No ENTRY in FILE for SPACE GROUP',A4)");
         writeBanner(run.files.report, 2);
-        run.files.report.write(kNoEntry, {number});
+        run.files.report.write(kNoEntry, {ds.spaceGroup.spaceGroupNumber});
         ++ds.errorCount;
     }
 

@@ -1,5 +1,8 @@
 #include "spacegroup/space_group_table.hpp"
 
+#include <cctype>
+
+#include "run/char_utils.hpp"
 #include "run/diagnostics.hpp"
 #include "dataset/card.hpp"
 
@@ -8,6 +11,7 @@ namespace telworn {
 namespace {
 
 constexpr std::string_view kChkSpg = "ChkSpg  ";
+constexpr std::string_view kSPGnum = "SPGnum  ";
 constexpr std::string_view kTrailer = " **";
 
 // A symbol field as the table compares it: exactly eight characters, blank padded.
@@ -29,6 +33,44 @@ bool searchRows(std::span<const SpaceGroupRow> rows, RowRange range, std::string
         }
     }
     return false;
+}
+
+// The punched symbol as the table's rows spell it, for a symbol the table lacks: first without
+// blanks (CIFs and the International Tables space the symbol out: "R -3 c"), then also without
+// the "_" of a screw axis and a ":" setting suffix ("R -3 c :H" punched as "R -3 c :"), a
+// monoclinic full symbol without its 1s ("P121/c1"), and the cubic bar of 3 left out ("Fm-3m").
+struct Respelling {
+    std::string withoutBlanks;
+    std::string tableSpelling;
+};
+
+Respelling respelled(std::string_view symbol, char system) {
+    Respelling r;
+    for (char c : symbol)
+        if (c != ' ') r.withoutBlanks += c;
+    std::string s;
+    for (char c : r.withoutBlanks) {
+        if (c == ':') break;
+        if (c != '_') s += c;
+    }
+    if (system == 'M' && s.size() >= 4) {
+        if (s.compare(1, 2, "11") == 0)
+            s.erase(1, 2);  // c unique: P 1 1 21/b
+        else if (s[1] == '1' && s.back() == '1')
+            s = s.substr(0, 1) + s.substr(2, s.size() - 3);  // b unique: P 1 21/c 1
+    }
+    if (system == 'C')
+        for (std::size_t i = 1; i + 1 < s.size(); ++i)
+            if (s[i] == '-' && s[i + 1] == '3' && std::isalpha(static_cast<unsigned char>(s[i - 1]))) s.erase(i, 1);
+    r.tableSpelling = s;
+    return r;
+}
+
+// The number field of a row as the text of a message: "167", "14A".
+std::string numberText(std::string_view number) {
+    const std::size_t first = number.find_first_not_of(' ');
+    const std::size_t last = number.find_last_not_of(' ');
+    return first == std::string_view::npos ? "" : std::string(number.substr(first, last - first + 1));
 }
 
 }  // namespace
@@ -146,6 +188,38 @@ void SPGnum(Run& run, int32_t selector) {
     number = match.number;
     flag = match.flag;
 
+    // An input symbol beyond a centering letter that the table lacks is named: the pattern
+    // analysis then has the lattice's conditions only. When the table holds it in another
+    // spelling, the message says which; the punched symbol is left as it stands. The message is
+    // the step's own, not one of the numbered table (whose messages carry no item but the
+    // routine name), laid out as they are: the banner, the text, the routine name at column 70
+    // of its last line; its words follow the QX group's "NOT IN TABLE" error. A centred cell
+    // of an anorthic group (C-1 of the feldspars) has no conditions but its lattice's, and is
+    // not named.
+    const auto centredAnorthic = [&] {
+        return ds.crystalSystem == 'A' && findSpaceGroup("P" + symbol.substr(1), segments).found;
+    };
+    if (input && !match.found && lastNonBlank(symbol) > 1 && !centredAnorthic()) {
+        static const fortio::Format kNotFound(
+            "('  SPACE GROUP \"',A8,'\" NOT FOUND in TABLE, NUMBER SET to 0',T70,A8)");
+        static const fortio::Format kNotFoundWithoutBlanks(
+            "('  SPACE GROUP \"',A8,'\" NOT FOUND in TABLE, NUMBER SET to 0',/,'  WITHOUT BLANKS IT IS \"',A,'\" (',A,') in the TABLE',T70,A8)");
+        static const fortio::Format kNotFoundTableSpelling(
+            "('  SPACE GROUP \"',A8,'\" NOT FOUND in TABLE, NUMBER SET to 0',/,'  THE TABLE SPELLS IT \"',A,'\" (',A,')',T70,A8)");
+        const Respelling r = respelled(symbol, ds.crystalSystem);
+        const SpaceGroupMatch withoutBlanks = findSpaceGroup(r.withoutBlanks, segments);
+        const SpaceGroupMatch tableSpelling = findSpaceGroup(r.tableSpelling, segments);
+        writeBanner(run.files.report, 1);
+        ++ds.warningCount;
+        if (withoutBlanks.found)
+            run.files.report.write(kNotFoundWithoutBlanks,
+                                   {symbol, r.withoutBlanks, numberText(withoutBlanks.number), kSPGnum});
+        else if (tableSpelling.found)
+            run.files.report.write(kNotFoundTableSpelling,
+                                   {symbol, r.tableSpelling, numberText(tableSpelling.number), kSPGnum});
+        else
+            run.files.report.write(kNotFound, {symbol, kSPGnum});
+    }
     if (!input && symbol[1] != ' ' && !match.found) {
         static const fortio::Format kNotInTable("('  QX SPACE GROUP ',A8,' NOT IN TABLE')");
         writeBanner(run.files.report, 2);

@@ -147,6 +147,43 @@ TEST(SYM, RightAnglesJustBelowNinetyMakeTheFormNonPositive) {
     EXPECT_NE(u.reportText().find("SYM REDUCED FORM does not lead to QX CELL"), std::string::npos);
 }
 
+TEST(SYM, RecordedTermsBeyondTheSignToleranceTypeTheCell) {
+    // Terms all beyond 0.004 square angstroms keep their sign type when the mended cell shows no
+    // lattice. A monoclinic C cell near a pseudo-orthorhombic relation: one reduced angle inside
+    // the 0.05 degree window, the other outside it with its term beyond "E small" gave 44, "AP"
+    // against the declared "MA", for beta 90.05 to 90.14 (cctbx finds C 1 2 1 for any tolerance up
+    // to 0.1 degree). An anorthic cell recording D, E, F = 0.029, 6.08, 2.61 carried the all-obtuse
+    // character 44. Angles of 89.98 (terms 0.01 to 0.015) are still right angles: "OP".
+    struct Case {
+        char system;
+        PunchedCell cell;
+        const char* symbol;
+        int32_t character;
+        const char* lattice;
+        char flag;
+    };
+    const Case cases[] = {
+        {'M', {"5.8816", "16.0204", "23.1208", "", "90.05", ""}, "C2/c", 29, "MA", ' '},
+        {'M', {"5.8816", "16.0204", "23.1208", "", "90.10", ""}, "C2/c", 29, "MA", ' '},
+        {'M', {"5.8816", "16.0204", "23.1208", "", "90.122", ""}, "C2/c", 29, "MA", ' '},
+        {'M', {"5.8816", "16.0204", "23.1208", "", "90.14", ""}, "C2/c", 29, "MA", ' '},
+        {'A', {"5.000", "6.000", "7.000", "89.96", "80.00", "85.00"}, "P-1", 31, "AP", ' '},
+        {'A', {"5.000", "6.000", "7.000", "89.98", "89.98", "89.98"}, "P-1", 32, "OP", 'X'},
+    };
+    for (const Case& c : cases) {
+        TestRun t;
+        punchCell(t.ds, c.system, c.cell, c.symbol);
+        ASSERT_TRUE(runCellSteps(t));
+        const LatticeSymmetry& s = t.ds.cell.symmetry;
+        const std::string where = c.cell.beta + " " + c.cell.alpha;
+        EXPECT_EQ(s.latticeCharacter, c.character) << where << "\n" << t.reportText();
+        EXPECT_EQ(s.reducedLattice, c.lattice) << where;
+        EXPECT_EQ(s.symmetryFlag, c.flag) << where << "\n" << t.reportText();
+        EXPECT_EQ(card::field(t.ds.reducedCellCardText, 66, 2), std::to_string(c.character)) << where;
+        EXPECT_EQ(t.reportText().find("REDUCED FORM may not be CORRECT"), std::string::npos) << where;
+    }
+}
+
 TEST(SYM, MetricSymmetryExceedingTheDeclaredSystem) {
     TestRun t;
     recordReducedCell(t.ds, 5, 6, 7, 90.02f, 90.02f, 90.02f);
@@ -201,21 +238,22 @@ TEST(SYM, MixedSignsAreReportedAndTheCheckGoesOn) {
 }
 
 TEST(SYM, TriclinicCellWithAPunchedRightAngle) {
-    // alpha = 89.9995: its cosine, 8.7E-6, counts as a right angle in the reduction, which gives
-    // the QX cell the axes (b, c, a). The anorthic setting rule counts it the same way, so the
-    // conventional cell is the QX cell, however long the edges. A bound of 1.0E-4 square
-    // angstroms on D took D = 3.7E-4 of the short cell for an acute angle: the other axes, and
-    // "SYM REDUCED FORM does not lead to QX CELL".
-    // With the long edges D = 0.091 is recorded beside E, F < 0: mixed signs, "REDUCED FORM may
-    // not be CORRECT" from SYMtst, while the right angle of the working cell keeps the type II.
+    // alpha = 89.9995: twice its term (7.3E-4 square angstroms between edges of 6 and 7 A, 0.18
+    // between edges of 101 and 102 A) is beyond the reduction's tolerance (1.0E-4 times the cube
+    // root of the volume: 5.9E-4 and 0.010), so the reduction types both cells as acute. The
+    // anorthic setting rule counts the term the same way, so the conventional cell is the QX
+    // cell, however long the edges. The short cell records D = 3.7E-4 inside the sign tolerance
+    // of the character tests beside E, F > 0.004: mixed signs, "REDUCED FORM may not be
+    // CORRECT"; the long one records D = 0.091, all three acute, and is typed by them (31).
     struct Case {
         PunchedCell cell;
         int32_t warnings;  // besides the long-edge warning of the cell check
         bool mixedSigns;
+        int32_t character;
     };
     const Case cases[] = {
-        {{"5.000", "6.000", "7.000", "89.9995", "95.00", "96.00"}, 0, false},
-        {{"100.000", "101.000", "102.000", "89.9995", "95.00", "96.00"}, 1, true},
+        {{"5.000", "6.000", "7.000", "89.9995", "95.00", "96.00"}, 1, true, 44},
+        {{"100.000", "101.000", "102.000", "89.9995", "95.00", "96.00"}, 0, false, 31},
     };
     for (const Case& c : cases) {
         TestRun t;
@@ -223,7 +261,7 @@ TEST(SYM, TriclinicCellWithAPunchedRightAngle) {
         ASSERT_TRUE(runCellSteps(t));
         const LatticeSymmetry& s = t.ds.cell.symmetry;
         const bool longEdges = t.ds.AI > 50.0f;
-        EXPECT_EQ(s.latticeCharacter, 44) << c.cell.a;
+        EXPECT_EQ(s.latticeCharacter, c.character) << c.cell.a;
         EXPECT_EQ(s.symmetryFlag, ' ') << c.cell.a << "\n" << t.reportText();
         EXPECT_EQ(t.reportText().find("does not lead to QX CELL"), std::string::npos) << c.cell.a;
         EXPECT_EQ(t.reportText().find("may not be CORRECT") != std::string::npos, c.mixedSigns)

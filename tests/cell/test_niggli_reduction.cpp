@@ -36,8 +36,8 @@ TEST(REDUCE, CubicPIsReducedAlready) {
     TestRun t;
     reduce(t, 'C', {"4.0"});
     EXPECT_EQ(t.ds.cell.transformMatrix, Matrix3::identity());
-    EXPECT_EQ(t.ds.cell.reducedForm.type, 2);  // zero cosines count as type 2
-    EXPECT_EQ(t.ds.cell.reducedForm.D, 0.0);
+    EXPECT_EQ(t.ds.cell.reducedForm.type, 2);  // zero terms count as type 2
+    EXPECT_NEAR(t.ds.cell.reducedForm.D, 0.0, 1e-6);
     EXPECT_EQ(t.ds.cell.reductionControl.done, 1);
     EXPECT_TRUE(t.report().empty());
 }
@@ -58,19 +58,62 @@ TEST(REDUCE, HexagonalMeetsSpecialCondition8WithoutTransformation) {
     reduce(t, 'H', {"5.0", "", "8.0"});
     const ReducedForm& f = t.ds.cell.reducedForm;
     EXPECT_NEAR(f.F, -12.5, 1e-4);
-    EXPECT_EQ(f.E, 0.0);
+    EXPECT_NEAR(f.E, 0.0, 1e-6);
     EXPECT_EQ(f.type, 2);
     EXPECT_EQ(t.ds.cell.transformMatrix, Matrix3::identity());
     EXPECT_TRUE(t.report().empty());
 }
 
-TEST(REDUCE, RightAngleWithinTheToleranceIsExact) {
-    TestRun near;
-    reduce(near, 'A', {"4.0", "5.0", "6.0", "90.00005", "90.0", "90.0"});
-    EXPECT_EQ(near.ds.cell.reducedForm.D, 0.0);
-    TestRun off;
-    reduce(off, 'A', {"4.0", "5.0", "6.0", "90.0002", "90.0", "90.0"});
-    EXPECT_NE(off.ds.cell.reducedForm.D, 0.0);
+TEST(REDUCE, ANearRightAngleIsZeroWithinTheTolerance) {
+    // The cross term keeps the value the axes give it; it counts as zero (type 2, the acute
+    // angles turned obtuse) while twice it lies within the tolerance, 1.0E-4 times the cube root
+    // of the volume (5.0E-4 square angstroms here), and as acute beyond it.
+    struct Case {
+        const char* alpha;
+        int32_t type;
+    };
+    for (const Case& c : {Case{"90.00005", 2}, Case{"89.9998", 2}, Case{"89.99", 1}}) {
+        TestRun t;
+        reduce(t, 'A', {"4.0", "5.0", "6.0", c.alpha, "80.0", "85.0"});
+        EXPECT_EQ(t.ds.cell.reducedForm.type, c.type) << c.alpha;
+        EXPECT_NE(t.ds.cell.reducedForm.D, 0.0) << c.alpha;
+        EXPECT_TRUE(t.report().empty()) << c.alpha << t.reportText();
+    }
+}
+
+TEST(REDUCE, NearSpecialCellsMeetEveryConditionWithinOneTolerance) {
+    // The equalities of the special conditions hold only within the tolerance, and A, B, C
+    // taken as unchanged by the transformations drifted: b > c, a > b > c, 2|E| > A. The reduced
+    // cells of cctbx and gemmi (both the same); the second is as near the body-centred cubic
+    // lattice as the tolerance, where another cell meets every condition too (cctbx's predicate
+    // at the tolerance holds for both). The fourth, nearly hexagonal, alternated with b' = -a - b
+    // between two cells that the tolerance both refuses (error 41); its a and b, equal, are
+    // exchanged (a Niggli cell by cctbx's predicate at the tolerance).
+    struct Case {
+        testing::PunchedCell cell;
+        float reduced[6];
+    };
+    const Case cases[] = {
+        {{"26.76455", "25.30548", "7.45077", "101.4233", "112.1487", "105.1219"},
+         {7.45077f, 24.92381f, 24.92971f, 67.90662f, 83.92162f, 84.38445f}},
+        {{"15.66380", "15.66380", "25.01309", "115.9991", "100.8283", "143.1301"},
+         {6.06669f, 6.06674f, 6.06784f, 109.45670f, 109.45859f, 109.46719f}},
+        {{"5.39175", "25.33854", "8.63855", "87.8072", "77.4177", "108.6122"},
+         {5.39175f, 8.63855f, 24.16414f, 95.09049f, 96.40424f, 102.58230f}},
+        {{"6.13789", "6.13789", "10.48943", "90.0003", "89.9995", "119.9994"},
+         {6.13789f, 6.13789f, 10.48943f, 90.00050f, 89.99970f, 119.99940f}},
+    };
+    for (const Case& c : cases) {
+        TestRun t;
+        reduce(t, 'A', c.cell);
+        const ReducedCellRecord& r = t.ds.cell.reducedCellRecord;
+        const float got[6] = {r.a, r.b, r.c, r.alpha, r.beta, r.gamma};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_NEAR(got[i], c.reduced[i], i < 3 ? 2e-5f * c.reduced[i] : 2e-4f) << c.cell.a << " " << i;
+        EXPECT_LE(r.a, r.b) << c.cell.a;
+        EXPECT_LE(r.b, r.c) << c.cell.a;
+        EXPECT_TRUE(t.report().empty()) << c.cell.a << t.reportText();
+    }
 }
 
 TEST(REDUCE, OrdersTheEdges) {
@@ -102,18 +145,18 @@ TEST(REDUCE, LongBodyCentredCellKeepsItsRightAngle) {
 
 TEST(REDUCE, NearlyTetragonalFDoesNotCycle) {
     // Orthorhombic F with a and b equal to 1.0E-5: in the primitive cell 2|D| = B within the
-    // tolerance and F = 8.6E-4 (cosine 1.0E-5), which NORM counts as zero. The reduction ends
-    // with the type-2 cell; it once applied transformation 6 twenty times (error 41).
+    // tolerance and F = 8.6E-4 (cosine 1.0E-5). It once applied transformation 6 twenty times
+    // (error 41). Twice F is beyond the tolerance (9.2E-4 here): the cell is the acute one, a
+    // Niggli cell by cctbx's predicate at the tolerance.
     TestRun t;
     reduce(t, 'O', {"13.18790", "13.18803", "18.06658"}, kFToPrimitive);
     EXPECT_TRUE(t.report().empty()) << t.reportText();
     const ReducedCellRecord& r = t.ds.cell.reducedCellRecord;
     EXPECT_NEAR(r.a, 9.32530f, 1e-4);
     EXPECT_NEAR(r.c, 11.18394f, 1e-4);
-    // cctbx: Niggli cell (9.32530, 9.32530, 11.18394, 114.63913, 114.63913, 90.00057)
-    EXPECT_NEAR(r.alpha, 114.63913f, 1e-3);
-    EXPECT_NEAR(r.beta, 114.63913f, 1e-3);
-    EXPECT_NEAR(r.gamma, 90.00057f, 1e-3);
+    EXPECT_NEAR(r.alpha, 65.36044f, 1e-3);
+    EXPECT_NEAR(r.beta, 65.36044f, 1e-3);
+    EXPECT_NEAR(r.gamma, 89.99944f, 1e-3);
 }
 
 TEST(REDUCE, ManyStepsForASkewCell) {

@@ -175,6 +175,47 @@ TEST(CELLrd, MonoclinicEdgesLongerThanThePlaceholder) {
     }
 }
 
+TEST(CELLrd, MonoclinicWithMoreThanOneAngleKeepsTheCellAsPunched) {
+    // After error 11 the angles stay as punched; the placeholder edge, not perpendicular to the
+    // others, was reduced against them (5, 6, 7, 91, 100, 92 gave card C row 2 "-8.00 -1.00
+    // -3.00" and a QX cell 7.0 / 42.0 / 5.0 with alpha 149.4). The QX cell is the cell as
+    // punched, and the listing says why. With all three angles blank the cell is 90, 90, 90 and
+    // is reduced as before.
+    struct Case {
+        testing::PunchedCell cell;
+        bool asPunched;
+    };
+    const Case cases[] = {
+        {{"5.", "6.", "7.", "91.", "100.", "92."}, true},
+        {{"5.", "6.", "7.", "91.", "100.", ""}, true},
+        {{"5.", "6.", "7.", "", "", ""}, false},
+    };
+    for (const Case& c : cases) {
+        TestRun t;
+        runCellBlock(t, 'M', c.cell, "P21/c");
+        const std::string text = reported(t);
+        EXPECT_NE(text.find("for MONOCLINIC TWO ANGLES must be INPUT as BLANKS."), std::string::npos);
+        EXPECT_EQ(text.find("QX CELL is the CELL as PUNCHED: ANGLES beside UNIQUE B -axis are NOT 90") !=
+                      std::string::npos,
+                  c.asPunched)
+            << c.cell.gamma << "\n" << text;
+        const TransformedCell& q = t.ds.cell.transformedCell;
+        const float got[6] = {q.a, q.b, q.c, q.alphaDeg, q.betaDeg, q.gammaDeg};
+        const float punched[6] = {t.ds.AI, t.ds.BI, t.ds.CI, t.ds.ALPHI, t.ds.BETI, t.ds.GAMI};
+        if (c.asPunched) {
+            for (int i = 0; i < 6; ++i) EXPECT_NEAR(got[i], punched[i], 1e-4f * punched[i]) << c.cell.gamma << " " << i;
+            EXPECT_EQ(t.ds.matrixCardText.substr(0, 61),
+                      "1.00:  1.00  0.00  0.00 / 0.00  1.00  0.00 / 0.00  0.00  1.00");
+            EXPECT_EQ(t.ds.warningCount, 1);
+        } else {
+            EXPECT_NEAR(q.b, 6.0f, 1e-5f);  // the unique edge b, the others relabelled
+            EXPECT_NEAR(q.a, 7.0f, 1e-5f);
+            EXPECT_NEAR(q.c, 5.0f, 1e-5f);
+        }
+        EXPECT_NEAR(q.volume, t.ds.cell.cellVolume, 1e-5f * q.volume) << c.cell.gamma;
+    }
+}
+
 TEST(CELLrd, VolumeAndZCheck) {
     TestRun t;
     punchCell(t.ds, 'O', {"4.0", "5.0", "6.0"}, "P");

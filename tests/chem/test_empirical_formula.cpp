@@ -254,22 +254,105 @@ TEST(EmpiricalFormula, LongFormulaIsTakenWhole) {
     }
 }
 
+TEST(EmpiricalFormula, TraceElementsOfNaturalCrystalsAreDropped) {
+    // Natural compositions of the kind chemical analyses give: every element below 0.01 goes,
+    // however many follow one another and wherever they stand (up to the 20th place), and no
+    // group is written as a bare symbol. The mass is that of card 8 as written.
+    struct Case {
+        std::vector<std::string> regular;  // formula cards; all but the last continued
+        const char* card8;
+        const char* oracle;  // card 8 for the independent parser
+    };
+    const Case cases[] = {
+        // Calcite with strontium and magnesium: two traces in a row.
+        {{"( Ca0.995 Sr0.003 Mg0.002 ) C O3"}, "C Ca O3", "CCaO3"},
+        // Olivines with manganese and nickel.
+        {{"( Mg1.85 Fe0.14 Mn0.004 Ni0.004 ) Si O4"}, "Fe0.14 Mg1.85 O4 Si", "Fe0.14Mg1.85O4Si"},
+        {{"Mg1.99 Fe0.005 Mn0.005 Si O4"}, "Mg1.99 O4 Si", "Mg1.99O4Si"},
+        // Spinel: zinc and manganese in a row; the iron below 0.01 of the second site joins the
+        // iron of the first, which is kept.
+        {{"( Mg0.98 Fe0.01 Zn0.005 Mn0.005 ) ( Al1.97 Cr0.02", "Fe0.008 V0.002 ) O4"},
+         "Al1.97 Cr0.02 Fe0.02 Mg0.98 O4",
+         "Al1.97Cr0.02Fe0.02Mg0.98O4"},
+        // An amphibole of twenty elements, the sites summed: the chlorine trace is the twentieth.
+        // Too long for card 8 even with the shortest counts, it is taken whole by the later steps.
+        {{"Na0.5 K0.2 Li0.02 Ba0.01 Sr0.01 Ca1.8 Mn0.1 Fe1.1 Mg3.5 Al1.3",
+          "Ti0.1 Cr0.05 Ni0.01 Zn0.01 V0.01 Si7 O23.9 H1.9 F0.1 Cl0.004"},
+         "Al1.3 Ba0.01 Ca1.8 Cr0.05 F0.1 Fe1.1 H1.9 K0.2 Li0.02 Mg3.5 Mn0.1 Na0.5 Ni0.01 O23.9 Si7 Sr0.01 Ti0.1 V0.01 Zn0.01",
+         "Al1.3Ba0.01Ca1.8Cr0.05F0.1Fe1.1H1.9K0.2Li0.02Mg3.5Mn0.1Na0.5Ni0.01O23.9Si7Sr0.01Ti0.1V0.01Zn0.01"},
+        // Diopside as the example deck punches it: nothing to drop.
+        {{"Ca Mg ( Si O3 )2"}, "Ca Mg O6 Si2", "CaMgO6Si2"},
+    };
+    std::vector<std::string> args{"formula"};
+    for (const Case& c : cases) args.emplace_back(c.oracle);
+    const std::vector<std::string> lines = testing::oracle(args);
+    ASSERT_EQ(lines.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.regular[0]);
+        std::vector<std::string> cards;
+        for (std::size_t k = 0; k < c.regular.size(); ++k)
+            cards.push_back(k + 1 < c.regular.size() ? formulaCard(c.regular[k], {{70, 'C'}}) : formulaCard(c.regular[k]));
+        TestRun t;
+        derive(t, cards, {2, ' '});
+        const bool onCard = std::string_view(c.card8).size() <= 67;
+        EXPECT_EQ(t.ds.present('8'), onCard);
+        if (onCard) {
+            EXPECT_EQ(empiricalText(t.ds), c.card8);
+        }
+        EXPECT_EQ(t.ds.chem.generatedFormula, c.card8);
+        computeMolecularMass(t.run);
+        // Nothing to report but a formula too long for card 8.
+        EXPECT_EQ(findings(t.report()).size(), onCard ? 0u : 1u) << t.reportText();
+        EXPECT_EQ(t.ds.errorCount, 0);
+        const testing::OracleFormula expected = testing::parseOracleFormula(lines[i]);
+        // The element table's weights are of an older edition: 7.5E-4 relative at most.
+        EXPECT_NEAR(t.ds.chem.molecularMass, expected.mass, 7.5e-4 * expected.mass);
+        EXPECT_EQ(t.ds.chem.formulaSlotCount, static_cast<int>(expected.counts.size()));
+    }
+}
+
 TEST(MolecularMass, IllegalSymbolOfAGeneratedFormulaLongerThanACard) {
-    // "TR" is illegal in a ZAM run; the message shows the whole formula, a card's width a line.
-    TestRun t;
-    derive(t, {formulaCard("( Ca0.95 Na0.03 K0.01 Mn0.01 ) ( Mg0.90 Fe0.06 Al0.02 Cr0.01", {{70, 'C'}}),
-               formulaCard("Ti0.01 ) ( Si1.98 Al0.02 ) O6 TR0.01")},
-           {2, ' '});
-    ASSERT_FALSE(t.ds.present('8'));
-    computeMolecularMass(t.run);
-    const std::string& formula = t.ds.chem.generatedFormula;
-    ASSERT_GT(formula.size(), 67u);
-    const std::vector<std::string>& r = t.report();
-    ASSERT_GE(r.size(), 3u);
-    EXPECT_EQ(r[r.size() - 2], " " + formula.substr(0, 67));
-    EXPECT_EQ(r.back(), " " + formula.substr(67));
-    EXPECT_EQ(t.ds.chem.molecularMass, 0.0f);
-    EXPECT_EQ(t.ds.errorCount, 1);
+    // "TR" (the rare earths together) is illegal in a ZAM run. A generated formula too long for
+    // card 8 is named as such, with its columns apart also past column 99, and shown once, its
+    // groups whole, in lines no wider than the card's field.
+    struct Case {
+        std::vector<std::string> regular;
+        std::vector<std::string> message;  // the records after the error banner
+    };
+    const Case cases[] = {
+        {{"( Ca0.95 Na0.03 K0.01 Mn0.01 ) ( Mg0.90 Fe0.06 Al0.02 Cr0.01", "Ti0.01 ) ( Si1.98 Al0.02 ) O6 TR0.01"},
+         {" ILLEGAL ELEMENT SYMBOL FOUND in the GENERATED FORMULA in COLS  72 and  73 SYMBOLS FOUND = TR",
+          " Al0.04 Ca0.95 Cr0.01 Fe0.06 K0.01 Mg0.9 Mn0.01 Na0.03 O6 Si1.98",
+          " Ti0.01 TR0.01"}},
+        {{"Na0.5 K0.2 Li0.02 Ba0.01 Sr0.01 Ca1.8 Mn0.1 Fe1.1 Mg3.5 Al1.3",
+          "Ti0.1 Cr0.05 Ni0.01 Zn0.01 V0.01 TR0.01 Si7 O23.9 H1.9 F0.1"},
+         {" ILLEGAL ELEMENT SYMBOL FOUND in the GENERATED FORMULA in COLS 103 and 104 SYMBOLS FOUND = TR",
+          " Al1.3 Ba0.01 Ca1.8 Cr0.05 F0.1 Fe1.1 H1.9 K0.2 Li0.02 Mg3.5 Mn0.1",
+          " Na0.5 Ni0.01 O23.9 Si7 Sr0.01 Ti0.1 TR0.01 V0.01 Zn0.01"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.regular[0]);
+        TestRun t;
+        derive(t, {formulaCard(c.regular[0], {{70, 'C'}}), formulaCard(c.regular[1])}, {2, ' '});
+        ASSERT_FALSE(t.ds.present('8'));
+        const std::size_t before = t.report().size();
+        computeMolecularMass(t.run);
+        const std::vector<std::string> r = testing::trimmed(t.report());
+        ASSERT_EQ(r.size(), before + 2 + c.message.size());
+        EXPECT_EQ(r[before + 1], " ** ERROR  >==>");
+        EXPECT_EQ(std::vector<std::string>(r.begin() + static_cast<std::ptrdiff_t>(before) + 2, r.end()), c.message);
+        EXPECT_EQ(t.ds.chem.molecularMass, 0.0f);
+        EXPECT_EQ(t.ds.errorCount, 1);
+    }
+    // A formula on card 8 keeps the message of the card.
+    TestRun u;
+    derive(u, {formulaCard("Ca C O3 TR")}, {2, ' '});
+    computeMolecularMass(u.run);
+    const std::vector<std::string> r = testing::trimmed(u.report());
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[2], " ILLEGAL ELEMENT SYMBOL FOUND on RECORD 8 in COLS  9 10 SYMBOLS FOUND = TR");
+    EXPECT_EQ(r[3], " C Ca O3 TR");
 }
 
 TEST(EmpiricalFormula, ScaleCountsByPosition) {

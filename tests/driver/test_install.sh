@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix (and once more with DESTDIR staging), then
-# evaluates an example deck from an empty folder with --vld and compares the listing and the
+# evaluates an example deck from an empty folder, with --vld and without, and compares the listing and the
 # data-bank deck with a run from examples/.
 set -euo pipefail
 source_dir=$1
@@ -15,6 +15,15 @@ vld="$work/prefix/share/telworn/TELWORNF.VLD"
 for f in $(cat "$vld"); do
   [ -f "$f" ] || { echo "installed list names a missing file: $f"; exit 1; }
 done
+
+# Each program has its manual page; the JSON summary's schema is beside the auxiliary files.
+for program in telworn telworn-import telworn-batch telworn-fmt; do
+  if command -v help2man >/dev/null; then
+    zcat "$work/prefix/share/man/man1/$program.1.gz" | grep -q "^\.TH ${program^^} " ||
+      { echo "no manual page for $program"; exit 1; }
+  fi
+done
+[ -f "$work/prefix/share/telworn/telworn-summary.schema.json" ] || { echo "the schema is not installed"; exit 1; }
 
 mkdir "$work/empty" "$work/reference"
 cp "$source_dir/examples/$deck" "$work/empty/"
@@ -39,10 +48,12 @@ cif="$source_dir/tests/import/data/real/magnesite_bromiley2007.cif"
   || { echo "run with the examples' list failed"; cat "$work/empty/relative.txt"; exit 1; }
 cmp "$work/empty/TELWORN.OUT" "$work/reference/TELWORN.OUT"
 
-# Without a list in the folder, the file message names the installed list.
-(cd "$work/empty" && rm -f TELWORN.OUT && "$work/prefix/bin/telworn" "$deck" </dev/null >missing.txt) && {
-  echo "a run without a file-name list succeeded"; exit 1; }
-grep -q -- "--vld $vld" "$work/empty/missing.txt" || { echo "installed list not named"; cat "$work/empty/missing.txt"; exit 1; }
+# Without --vld and without a list in the folder, the installed list serves, and the console says so.
+(cd "$work/empty" && rm -f TELWORN.OUT DATAFILE.OUT && "$work/prefix/bin/telworn" "$deck" </dev/null >installed.txt) ||
+  { echo "a run with the installed list failed"; cat "$work/empty/installed.txt"; exit 1; }
+grep -q "the installed list $vld is used" "$work/empty/installed.txt" ||
+  { echo "installed list not named"; cat "$work/empty/installed.txt"; exit 1; }
+for f in TELWORN.OUT DATAFILE.OUT; do cmp "$work/empty/$f" "$work/reference/$f"; done
 
 # Staged for a package: the files land below DESTDIR, the list names the final place.
 DESTDIR="$work/stage" cmake --install "$build_dir" --prefix /opt/telworn >/dev/null

@@ -2,6 +2,9 @@
 // and the auxiliary files, checking the console, the report and the exit status.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -33,10 +36,13 @@ struct Workspace {
         dir.write("deck.dat", controlCard + "\n" + card("", "TEST001", 'X', '1') + "\n" +
                                   card("", "TEST001", 'X', 'K') + "\n");
     }
+    // The console (standard output) of a run; its standard error is err().
     CommandResult run(const std::string& arguments, const std::string& input = "") const {
         return runCommand("cd '" + dir.path + "' && printf '%s' '" + input + "' | SOURCE_DATE_EPOCH=0 '" +
-                          TELWORN_EXE + "' " + arguments + " 2>&1");
+                          TELWORN_EXE + "' " + arguments + " 2>" + kStandardError);
     }
+    std::string err() const { return dir.read(kStandardError); }
+    static constexpr const char* kStandardError = "stderr.txt";
 };
 
 // The control card "(7I5,5X,5I5,2(4X,I1))" from its fields.
@@ -213,7 +219,7 @@ TEST(RunEndToEnd, UnreadableControlCardNamesTheField) {
 }
 
 TEST(RunEndToEnd, CommandLine) {
-    Workspace w(controlCard(2, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+    Workspace w(controlCard(3, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
     CommandResult help = w.run("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: telworn"), std::string::npos);
@@ -222,6 +228,95 @@ TEST(RunEndToEnd, CommandLine) {
     EXPECT_EQ(version.out.rfind("telworn ", 0), 0u);
     EXPECT_EQ(w.run("a.dat b.dat").status, 2);
     EXPECT_EQ(w.run("--frobnicate").status, 2);
+    EXPECT_EQ(w.err(), "telworn: unknown option --frobnicate (telworn --help shows the usage)\n");
+    // `--` ends the options; `--opt=value` is `--opt value`.
+    w.dir.write("--deck.dat", w.dir.read("deck.dat"));
+    EXPECT_EQ(w.run("--vld=TELWORNF.VLD -- --deck.dat").status, 0) << w.err();
+    EXPECT_EQ(w.err(), "");
+}
+
+// A run that does not evaluate its data set says so in one line on standard error as well, with
+// the file and the system's reason; the console protocol is unchanged.
+TEST(RunEndToEnd, FailuresSayWhyOnStandardError) {
+    const std::string control = controlCard(3, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    struct Case {
+        const char* arguments;
+        const char* expected;  // the line on standard error
+        int status;
+    };
+    const Case cases[] = {
+        {"deck.dat", "", 0},
+        {"nosuch.dat", "telworn: nosuch.dat: cannot open the data file: No such file or directory\n", 1},
+        {"folder", "telworn: folder: cannot open the data file: Is a directory\n", 1},
+        {"--vld nolist.vld deck.dat",
+         "telworn: deck.dat: cannot open the file-name list nolist.vld: No such file or directory\n", 1},
+        {"rejected.dat", "telworn: rejected.dat: the deck was rejected; see TELWORN.OUT\n", 1},
+        {"errors.dat", "telworn: errors.dat: 4 errors in the data set; see TELWORN.OUT\n", 0},
+        {"short.dat", "telworn: short.dat: the data file ended before the end card; see TELWORN.OUT\n", 1},
+        {"badcontrol.dat",
+         "telworn: badcontrol.dat: control card field IWHO (columns 16-20) is not an integer; see TELWORN.OUT\n", 1},
+        {"noext.dat",
+         "telworn: noext.dat: cannot open the extinction file ext.dat: Is a directory; see TELWORN.OUT\n", 1},
+        {"nobank.dat",
+         "telworn: nobank.dat: cannot create the data-bank file DATAFILE.OUT: Is a directory; see TELWORN.OUT\n", 1},
+        {"unreadable.dat", "telworn: unreadable.dat: cannot open the data file: Permission denied\n", 1},
+    };
+    for (const Case& c : cases) {
+        Workspace w(control);
+        ASSERT_EQ(std::system(("mkdir '" + w.dir.path + "/folder'").c_str()), 0);
+        w.dir.write("short.dat", control + "\n" + card("", "TEST001", 'X', '1') + "\n");
+        w.dir.write("badcontrol.dat", "    2    0    0   2X\n");
+        // The same cards: a numerical run with generation rejects them, a data-bank run finds errors.
+        const std::string cards = w.dir.read("deck.dat").substr(control.size() + 1);
+        w.dir.write("rejected.dat", controlCard(2, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0) + "\n" + cards);
+        w.dir.write("errors.dat", controlCard(1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0) + "\n" + cards);
+        w.dir.write("noext.dat", w.dir.read("deck.dat"));
+        const std::string arguments = c.arguments;
+        if (arguments == "noext.dat") {
+            ASSERT_EQ(std::system(("cd '" + w.dir.path + "' && rm ext.dat && mkdir ext.dat").c_str()), 0);
+        }
+        if (arguments == "nobank.dat") {
+            ASSERT_EQ(std::system(("cd '" + w.dir.path + "' && cp deck.dat nobank.dat && mkdir DATAFILE.OUT").c_str()), 0);
+        }
+        if (arguments == "unreadable.dat") {
+            if (geteuid() == 0) continue;  // root reads any file
+            w.dir.write("unreadable.dat", "");
+            ASSERT_EQ(std::system(("chmod 0 '" + w.dir.path + "/unreadable.dat'").c_str()), 0);
+        }
+        const CommandResult r = w.run(c.arguments);
+        EXPECT_EQ(w.err(), c.expected) << c.arguments;
+        EXPECT_EQ(r.status, c.status) << c.arguments;
+        EXPECT_NE(r.out.find("Job Completed"), std::string::npos) << c.arguments;
+    }
+}
+
+// A file of several decks: the first is evaluated as a run of it alone, and the console and standard
+// error say how many follow.
+TEST(RunEndToEnd, DecksAfterTheFirstAreNamedNotEvaluated) {
+    const std::string control = controlCard(3, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    Workspace w(control);
+    const std::string deck = w.dir.read("deck.dat");
+    ASSERT_EQ(w.run("deck.dat").status, 0);
+    const std::string alone = w.dir.read("TELWORN.OUT");
+    w.dir.write("three.dat", deck + deck + deck);
+    const CommandResult r = w.run("three.dat");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(w.dir.read("TELWORN.OUT"), alone);
+    const std::string note = "2 more decks follow in the data file, not evaluated: telworn-batch (or telworn --out DIR) "
+                             "evaluates each";
+    EXPECT_NE(r.out.find("\n\n " + note + "\n\n  $ $  DATA SET PROCESSED"), std::string::npos) << r.out;
+    EXPECT_EQ(w.err(), "telworn: three.dat: " + note + "\n");
+}
+
+// --no-wait: no pause after the title page, also on a terminal.
+TEST(RunEndToEnd, NoWaitSkipsThePauseOnATerminal) {
+    if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "script (util-linux) not found";
+    Workspace w(controlCard(3, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+    const CommandResult r = runCommand("cd '" + w.dir.path + "' && timeout 20 script -qec \"'" + TELWORN_EXE +
+                                       "' --no-wait deck.dat\" /dev/null </dev/null");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Job Completed"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Press  <ENTER>"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -2,13 +2,23 @@
 
     /usr/bin/python3 export_oracle.py TELWORN_EXE SOURCE_DIR
 
-For each deck of examples/ (spinel has no cell), and corundum refined in a data-bank run, telworn runs twice in a scratch tree, once plain
+Exits 77 (skipped) when the CIF dictionaries are not found: TELWORN_CIF_DICTIONARIES names their
+folder, else shared/cif beside the source folder.
+
+For each deck of examples/ (spinel has no cell), corundum and calcite refined in a data-bank run
+and monazite with c unique, telworn runs twice in a scratch tree, once plain
 and once with --cif, --json and --svg; then:
 - the run's own files (TELWORN.OUT, DATAFILE.OUT, P1FORM.OUT) are the same bytes both times;
 - the CIF passes `gemmi validate` against the core and powder dictionaries with no error and no
-  note, and read back with gemmi and with iotbx.cif its cell, space group, formula and peak table
-  equal what DATAFILE.OUT holds (the cell of a refinement that DATAFILE.OUT does not carry is the
-  last DIRECT CELL of the listing); sgtbx gives the IT number of its Hermann-Mauguin symbol;
+  note, and `cif_cod_check` (cod-tools) reports no ERROR; its phase block and pattern block name
+  each other by their _pd_block_id; read back with gemmi and with iotbx.cif its cell, space
+  group, formula and peak table equal what DATAFILE.OUT holds (the cell of a refinement that
+  DATAFILE.OUT does not carry is the last DIRECT CELL of the listing), its journal items those of
+  the reference card and the reference-code file, each 2-theta the line's to its last decimal;
+- the space group: the operations as gemmi, iotbx (cctbx) and PyCifRW read them, the group of the
+  Hall symbol and the group of the Hermann-Mauguin symbol (gemmi's and sgtbx's) are one and the
+  same set of operations, the old list of _symmetry_equiv_pos_as_xyz the same again, the IT
+  number that of the group, and the cell one the group allows;
 - the JSON summary is valid against schema/telworn-summary.schema.json, its counts are those of
   the end card, its findings are the banners of the listing;
 - the SVG is well-formed XML with one mark per observed line and per calculated line (the
@@ -18,6 +28,7 @@ and once with --cif, --json and --svg; then:
 Prints each disagreement and "N disagreement(s)"; exits 1 when there is one.
 """
 import json
+import math
 import os
 import re
 import shutil
@@ -26,10 +37,11 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
+import CifFile
 import gemmi
 import iotbx.cif
 import jsonschema
-from cctbx import sgtbx
+from cctbx import sgtbx, uctbx
 from iotbx.cif import builders
 from PIL import Image
 
@@ -38,25 +50,20 @@ EXAMPLES = os.path.join(SOURCE, "examples")
 
 
 def dictionary_folder():
-    """The folder of the core and powder dictionaries: TELWORN_CIF_DICTIONARIES, else a folder
-    shared/cif beside the clone or beside one of the folders above it (the machine's shared
-    folder), else /work/shared/cif. A missing dictionary fails the test."""
-    if os.environ.get("TELWORN_CIF_DICTIONARIES"):
-        return os.environ["TELWORN_CIF_DICTIONARIES"]
-    folder = SOURCE
-    while True:
-        candidate = os.path.join(os.path.dirname(folder), "shared", "cif")
-        if os.path.isfile(os.path.join(candidate, "cif_core.dic")):
-            return candidate
-        if os.path.dirname(folder) == folder:
-            return "/work/shared/cif"
-        folder = os.path.dirname(folder)
+    """The folder of the core and powder dictionaries: TELWORN_CIF_DICTIONARIES, else shared/cif
+    beside the source folder; None when neither holds them."""
+    for folder in (os.environ.get("TELWORN_CIF_DICTIONARIES"), os.path.join(os.path.dirname(SOURCE), "shared", "cif")):
+        if folder and all(os.path.isfile(os.path.join(folder, d)) for d in ("cif_core.dic", "cif_pd.dic")):
+            return folder
+    return None
 
 
-DICTIONARIES = [os.path.join(dictionary_folder(), d) for d in ("cif_core.dic", "cif_pd.dic")]
-for d in DICTIONARIES:
-    if not os.path.isfile(d):
-        sys.exit("no dictionary %s: name its folder with TELWORN_CIF_DICTIONARIES" % d)
+SKIPPED = 77
+FOLDER = dictionary_folder()
+if FOLDER is None:
+    print("skipped: set TELWORN_CIF_DICTIONARIES to the folder of cif_core.dic and cif_pd.dic")
+    sys.exit(SKIPPED)
+DICTIONARIES = [os.path.join(FOLDER, d) for d in ("cif_core.dic", "cif_pd.dic")]
 EPOCH = "946684800"
 OWN_FILES = ("TELWORN.OUT", "DATAFILE.OUT", "P1FORM.OUT")
 
@@ -119,15 +126,19 @@ def half_unit(text):
 
 def databank(deck_text):
     cards = [line.ljust(80) for line in deck_text.splitlines()]
-    out = {"cell": None, "cells": [], "sg_number": None, "formula": None, "peaks": []}
+    out = {"cell": None, "cells": [], "sg_number": None, "formula": None, "peaks": [], "references": []}
     for c in cards:
         t = c[79]
         if t == "1":
             fields = [c[0:9], c[9:18], c[18:27], c[27:35], c[35:43], c[43:51]]
             out["cells"].append(fields)
+            # Column 53 "R" of a rhombohedral cell: the indices are on hexagonal axes.
+            out["hexagonal_indices"] = out.get("hexagonal_indices") or (c[78] == "R" and c[52] == "R")
         elif t == "3":
             m = re.match(r"\s*(\d+)", c[8:18])
             out["sg_number"] = int(m.group(1)) if m else None
+        elif t == "9":
+            out["references"].append({"coden": c[0:6].strip(), "words": c[6:20].split(), "authors": c[20:67].strip()})
         elif t == "8":
             out["formula"] = c[:67].strip()
         elif t == "I":
@@ -163,10 +174,44 @@ def su_value(text):
     return float(text.split("(")[0])
 
 
-def read_with_gemmi(path):
-    block = gemmi.cif.read_file(path).sole_block()
-    peaks = block.find("_pd_peak_", ["id", "d_spacing", "intensity"])
-    refln = block.find("", ["_refln_index_h", "_refln_index_k", "_refln_index_l", "_pd_refln_peak_id"])
+def linked_blocks(where, doc, value, names):
+    """The phase block (the first) and the pattern block it names by _pd_block_diffractogram_id,
+    which names it back by _pd_phase_block_id; the pattern block is None when there is none.
+    `value(block, tag)` gives a reader's value, `names(doc)` the block names."""
+    blocks = names(doc)
+    ids = {value(doc[n], "_pd_block_id"): n for n in blocks}
+    phase = blocks[0]
+    if None in ids:
+        fail(where, f"a block without _pd_block_id: {blocks}")
+    target = value(doc[phase], "_pd_block_diffractogram_id")
+    if target is None:
+        if len(blocks) != 1:
+            fail(where, f"blocks {blocks} without a link from the phase")
+        return doc[phase], None
+    if target not in ids or len(blocks) != 2:
+        fail(where, f"the phase names the pattern block {target}, blocks {ids}")
+        return doc[phase], None
+    pattern = doc[ids[target]]
+    back = value(pattern, "_pd_phase_block_id")
+    if back != value(doc[phase], "_pd_block_id"):
+        fail(where, f"the pattern block names the phase {back}")
+    return doc[phase], pattern
+
+
+def gemmi_value(block, tag):
+    v = block.find_value(tag)
+    if v is None:
+        column = block.find_values(tag)
+        v = column[0] if column and len(column) else None
+    return None if v is None else gemmi.cif.as_string(v)
+
+
+def read_with_gemmi(where, path):
+    doc = gemmi.cif.read_file(path)
+    block, pattern = linked_blocks(f"{where} (gemmi)", doc, gemmi_value, lambda d: [b.name for b in d])
+    lines = pattern or block
+    peaks = lines.find("_pd_peak_", ["id", "2theta_centroid", "d_spacing", "intensity"])
+    refln = lines.find("", ["_refln_index_h", "_refln_index_k", "_refln_index_l", "_pd_refln_peak_id"])
     return {
         "name": block.name,
         "cell": [block.find_value(f"_cell_{p}") for p in ("length_a", "length_b", "length_c", "angle_alpha",
@@ -174,19 +219,33 @@ def read_with_gemmi(path):
         "hm": gemmi.cif.as_string(block.find_value("_space_group_name_H-M_alt") or "?"),
         "number": block.find_value("_space_group_IT_number"),
         "formula": gemmi.cif.as_string(block.find_value("_chemical_formula_sum") or "?"),
-        "peaks": [(r[0], r[1], r[2]) for r in peaks],
+        "peaks": [(r[0], r[2], r[3]) for r in peaks],
+        "two_theta": [r[1] for r in peaks],
         "refln": {r[3]: (int(r[0]), int(r[1]), int(r[2])) for r in refln},
+        "journal": {t: gemmi_value(block, "_journal_" + t) for t in ("name_full", "coden_ASTM", "volume",
+                                                                       "page_first", "year")},
+        "authors": [gemmi.cif.as_string(v) for v in block.find_values("_publ_author_name")],
+        "wavelength": gemmi_value(lines, "_diffrn_radiation_wavelength"),
     }
 
 
-def read_with_iotbx(path, name):
-    block = iotbx.cif.reader(file_path=path).model()[name]
+def read_with_iotbx(where, path, name):
+    model = iotbx.cif.reader(file_path=path).model()
+
+    def first(block, tag):
+        if tag not in block:
+            return None
+        v = block[tag]
+        return v if isinstance(v, str) else list(v)[0]
+
+    block, pattern = linked_blocks(f"{where} (iotbx)", model, first, lambda m: list(m.keys()))
+    lines = pattern or block
 
     def value(tag):
         return block[tag] if tag in block else None
 
     def column(tag):
-        return list(block[tag]) if tag in block else []
+        return list(lines[tag]) if tag in lines else []
 
     peaks = list(zip(column("_pd_peak_id"), column("_pd_peak_d_spacing"), column("_pd_peak_intensity")))
     refln = {p: (int(h), int(k), int(l)) for h, k, l, p in zip(column("_refln_index_h"), column("_refln_index_k"),
@@ -217,8 +276,10 @@ def sgtbx_number(hm):
 
 
 def check_cif(where, cif, bank, summary, report):
-    got = read_with_gemmi(cif)
-    for reader, seen in (("gemmi", got), ("iotbx", read_with_iotbx(cif, got["name"]))):
+    got = read_with_gemmi(where, cif)
+    check_journal(where, got, bank)
+    check_two_theta(where, got, summary)
+    for reader, seen in (("gemmi", got), ("iotbx", read_with_iotbx(where, cif, got["name"]))):
         w = f"{where} ({reader})"
         if seen["name"] != summary["identifier"]:
             fail(w, f"block name {seen['name']} is not the identifier {summary['identifier']}")
@@ -238,7 +299,9 @@ def check_cif(where, cif, bank, summary, report):
             values = [su_value(t) for t in seen["cell"]]
             for k, field in enumerate(expected):
                 if field.strip():
-                    if abs(values[k] - float(field)) > half_unit(field) + 1e-6 * abs(float(field)):
+                    # Either rounding: the card's, or the CIF's to the decimals of its uncertainty.
+                    allowed = max(half_unit(field), half_unit(seen["cell"][k].split("(")[0]))
+                    if abs(values[k] - float(field)) > allowed + 1e-6 * abs(float(field)):
                         fail(w, f"cell parameter {k + 1}: {seen['cell'][k]} against the card's {field.strip()}")
                 elif k in (1, 2) and values[k] != values[0]:
                     fail(w, f"blank cell edge {k + 1} is {values[k]}, not a = {values[0]}")
@@ -275,8 +338,122 @@ def check_cif(where, cif, bank, summary, report):
                 fail(w, f"peak {pid}: d {d} against {line['d'].strip()}")
             if int(intensity) != line["intensity"]:
                 fail(w, f"peak {pid}: intensity {intensity} against {line['intensity']}")
-            if seen["refln"].get(pid) != line["hkl"]:
+            rhombohedral_cell = seen["cell"][5] is not None and abs(su_value(seen["cell"][5]) - 120) > 0.5
+            if bank.get("hexagonal_indices") and rhombohedral_cell and line["hkl"] and seen["refln"].get(pid):
+                # The CIF's indices are on the rhombohedral axes of its cell: the same d as
+                # DATAFILE.OUT's on the hexagonal axes of that cell.
+                rhombohedral = uctbx.unit_cell([su_value(t) for t in seen["cell"]])
+                a, alpha = rhombohedral.parameters()[0], math.radians(rhombohedral.parameters()[3])
+                hexagonal = uctbx.unit_cell([2 * a * math.sin(alpha / 2)] * 2 +
+                                            [a * math.sqrt(3 * (1 + 2 * math.cos(alpha))), 90, 90, 120])
+                d_r, d_h = rhombohedral.d(seen["refln"][pid]), hexagonal.d(line["hkl"])
+                if abs(d_r - d_h) > 1e-5 * d_h:
+                    fail(w, f"peak {pid}: indices {seen['refln'][pid]} (d {d_r}) against hexagonal {line['hkl']} (d {d_h})")
+            elif seen["refln"].get(pid) != line["hkl"]:
                 fail(w, f"peak {pid}: indices {seen['refln'].get(pid)} against {line['hkl']}")
+
+
+def reference_titles():
+    """Code to title of the run's reference-code file, records (A6,A72)."""
+    with open(os.path.join(EXAMPLES, auxiliary_names()[2]), encoding="latin-1") as f:
+        return {line[:6].strip(): line[6:78].strip() for line in f.read().splitlines() if len(line) > 6}
+
+
+def check_journal(where, got, bank):
+    """The journal items are the first reference card's, the name its code's title."""
+    journal = got["journal"]
+    if not bank["references"]:
+        if any(v is not None for v in journal.values()):
+            fail(where, f"journal items {journal} without a reference card")
+        return
+    ref = bank["references"][0]
+    expected = {"coden_ASTM": ref["coden"], "name_full": reference_titles().get(ref["coden"])}
+    if len(ref["words"]) == 3:
+        expected.update(volume=ref["words"][0], page_first=ref["words"][1], year=ref["words"][2])
+    for tag, v in expected.items():
+        if journal.get(tag) != v:
+            fail(where, f"_journal_{tag} {journal.get(tag)!r} against the reference card's {v!r}")
+    if ref["authors"] and not got["authors"]:
+        fail(where, "no _publ_author_name for the card's authors")
+
+
+def check_two_theta(where, got, summary):
+    """Each 2-theta is the line's, rounded to the decimals written."""
+    for text, line in zip(got["two_theta"], summary["observedLines"]):
+        if text in ("?", "."):
+            continue
+        decimals = len(text.split(".")[1]) if "." in text else 0
+        if decimals > 6 or abs(float(text) - line["twoTheta"]) > 0.5 * 10.0 ** -decimals + 1e-9:
+            fail(where, f"2-theta {text} against the line's {line['twoTheta']}")
+
+
+def operation_key(rotation, translation):
+    """An operation as integers: the rotation, and the translation in 24ths modulo 1."""
+    return tuple(int(round(r)) for r in rotation) + tuple(int(round(t * 24)) % 24 for t in translation)
+
+
+def gemmi_key(op):
+    return operation_key([r / op.DEN for row in op.rot for r in row], [t / op.DEN for t in op.tran])
+
+
+def sgtbx_key(op):
+    return operation_key(op.r().as_double(), op.t().as_double())
+
+
+def check_setting(where, cif):
+    """The space group as three readers see it: one set of operations from the operation lists,
+    the Hall symbol and the Hermann-Mauguin symbol, the IT number that of the group, the cell
+    one the group allows."""
+    block = gemmi.cif.read_file(cif)[0]
+    hall = gemmi_value(block, "_space_group_name_Hall")
+    hm = gemmi_value(block, "_space_group_name_H-M_alt")
+    xyz = [gemmi.cif.as_string(v) for v in block.find_values("_space_group_symop_operation_xyz")]
+    if hall is None and hm is None and not xyz:
+        return
+    if hall is None or hm is None or not xyz:
+        fail(where, f"a space group without all of Hall {hall!r}, H-M {hm!r}, {len(xyz)} operations")
+        return
+    groups = {}
+    groups["gemmi operations"] = {gemmi_key(gemmi.Op(t)) for t in xyz}
+    groups["gemmi old operations"] = {gemmi_key(gemmi.Op(gemmi.cif.as_string(v)))
+                                      for v in block.find_values("_symmetry_equiv_pos_as_xyz")}
+    groups["gemmi Hall"] = {gemmi_key(op) for op in gemmi.symops_from_hall(hall)}
+    table = gemmi.find_spacegroup_by_name(hm)
+    if table is not None:
+        groups["gemmi H-M"] = {gemmi_key(op) for op in table.operations()}
+    elif not re.fullmatch(r"[ABCIF] -?1", hm):
+        fail(where, f"gemmi does not know the H-M symbol {hm!r}")
+    iotbx_block = iotbx.cif.reader(file_path=cif).model()[block.name]
+    symmetry = builders.crystal_symmetry_builder(iotbx_block).crystal_symmetry
+    groups["iotbx"] = {sgtbx_key(op) for op in symmetry.space_group().all_ops()}
+    groups["sgtbx Hall"] = {sgtbx_key(op) for op in sgtbx.space_group(hall).all_ops()}
+    try:
+        groups["sgtbx H-M"] = {sgtbx_key(op) for op in sgtbx.space_group_info(hm).group().all_ops()}
+    except RuntimeError:
+        # sgtbx knows no centred triclinic symbol ("C -1"): the Hall symbol says it.
+        if not re.fullmatch(r"[ABCIF] -?1", hm):
+            fail(where, f"sgtbx does not know the H-M symbol {hm!r}")
+    pycif = CifFile.ReadCif(cif)[block.name]
+    if pycif["_space_group_name_H-M_alt"] != hm or pycif["_space_group_name_Hall"] != hall:
+        fail(where, f"PyCifRW reads H-M {pycif['_space_group_name_H-M_alt']!r}, Hall {pycif['_space_group_name_Hall']!r}")
+    groups["PyCifRW operations"] = {sgtbx_key(sgtbx.rt_mx(t)) for t in pycif["_space_group_symop_operation_xyz"]}
+    reference = groups["sgtbx Hall"]
+    for reader, ops in groups.items():
+        if ops != reference:
+            fail(where, f"{reader}: {len(ops)} operations, not the {len(reference)} of Hall {hall!r}")
+    group = sgtbx.space_group(hall)
+    number = int(gemmi_value(block, "_space_group_IT_number"))
+    if sgtbx.space_group_info(group=group).type().number() != number:
+        fail(where, f"Hall {hall!r} is group {sgtbx.space_group_info(group=group).type().number()}, not {number}")
+    if not group.is_compatible_unit_cell(symmetry.unit_cell()):
+        fail(where, f"the cell {symmetry.unit_cell().parameters()} does not fit {hm!r}")
+
+
+def check_cod(where, cif):
+    r = subprocess.run(["cif_cod_check", cif], capture_output=True, text=True)
+    errors = [l for l in (r.stdout + r.stderr).splitlines() if "ERROR" in l]
+    if r.returncode != 0 or errors:
+        fail(where, f"cif_cod_check (status {r.returncode}): {errors}")
 
 
 def check_validation(where, cif):
@@ -343,14 +520,28 @@ def main():
     decks = sorted(n for n in os.listdir(EXAMPLES) if n.endswith(".dat") and n not in auxiliary)
     with tempfile.TemporaryDirectory() as root:
         run = scratch_tree(root)
-        # No example refines the cell in a data-bank run: corundum with IDOLSQ 1 (column 75) does,
-        # and DATAFILE.OUT then holds the refined cell card.
-        with open(os.path.join(run, "corundum.dat"), encoding="latin-1") as f:
+        # No example refines the cell in a data-bank run: corundum and calcite (on rhombohedral
+        # axes, refined on hexagonal ones) with IDOLSQ 1 (column 75) do, and DATAFILE.OUT then
+        # holds the refined cell card.
+        for stem in ("corundum", "calcite"):
+            with open(os.path.join(run, stem + ".dat"), encoding="latin-1") as f:
+                records = f.read().split("\n")
+            records[0] = records[0].ljust(75)[:74] + "1" + records[0].ljust(75)[75:]
+            with open(os.path.join(run, stem + "_refined.dat"), "w", encoding="latin-1") as f:
+                f.write("\n".join(records))
+            decks.append(stem + "_refined.dat")
+        # No example has a monoclinic cell with c unique: monazite's, its axes relabelled (c, a, b).
+        with open(os.path.join(run, "monazite_qx.dat"), encoding="latin-1") as f:
             records = f.read().split("\n")
-        records[0] = records[0].ljust(75)[:74] + "1" + records[0].ljust(75)[75:]
-        with open(os.path.join(run, "corundum_refined.dat"), "w", encoding="latin-1") as f:
+        for i, card in enumerate(records):
+            c = card.ljust(80)
+            if c[79] == "1":
+                records[i] = "  6.46740  6.79020  7.02030                103.3800" + c[51:]
+            elif c[79] == "2":
+                records[i] = "  0.00070  0.00100  0.00060                   0.010" + c[51:]
+        with open(os.path.join(run, "monazite_c_unique.dat"), "w", encoding="latin-1") as f:
             f.write("\n".join(records))
-        decks.append("corundum_refined.dat")
+        decks.append("monazite_c_unique.dat")
         out = os.path.join(root, "out")
         os.makedirs(out)
         for deck in decks:
@@ -368,6 +559,8 @@ def main():
                 summary = json.load(f)
             check_summary(deck, summary, schema, bank_text, report)
             check_validation(deck, cif)
+            check_cod(deck, cif)
+            check_setting(deck, cif)
             check_cif(deck, cif, databank(bank_text), summary, report)
             check_svg(deck, svg, os.path.join(out, stem + ".png"), summary, report)
             print(f"{deck}: {len(summary['observedLines'])} lines, {len(summary['findings'])} findings checked")

@@ -90,22 +90,100 @@ TEST(CifWriter, NumbersWithUncertainties) {
     EXPECT_EQ(cifNumber(std::numeric_limits<float>::quiet_NaN()), "?");
 }
 
-TEST(CifWriter, SpaceGroupNamesOfPunchedSymbols) {
+// The punched symbol in the setting of the entry: the rhombohedral axes, the origin at the
+// centre of symmetry, the monoclinic unique axis and cell choice; the operations as gemmi's table
+// has them (sgtbx gives each H-M symbol the group of the same Hall symbol).
+TEST(CifWriter, SpaceGroupSettingsOfPunchedSymbols) {
     struct Case {
         const char* punched;
-        const char* hm;
+        char uniqueAxis;
+        bool rhombohedralAxes;
+        const char *hm, *hall;
         int32_t number;
+        std::size_t operations;
     };
     const Case cases[] = {
-        {"R-3c    ", "R -3 c", 167}, {"Fm3m", "F m -3 m", 225}, {"Fd3m", "F d -3 m", 227},
-        {"Pa3", "P a -3", 205},    {"P21/n", "P 1 21/n 1", 14}, {"Pbnm", "P b n m", 62},
-        {"C-1", "C -1", 2},        {"I41/amd", "I 41/a m d", 141}, {"Q99", "", 0}, {"        ", "", 0},
+        {"R-3c    ", 'b', false, "R -3 c :H", "-R 3 2\"c", 167, 36},
+        {"R-3c", 'b', true, "R -3 c :R", "-P 3* 2n", 167, 12},
+        {"Fm3m", 'b', false, "F m -3 m", "-F 4 2 3", 225, 192},
+        {"Fd3m", 'b', false, "F d -3 m :2", "-F 4vw 2vw 3", 227, 192},
+        {"I41/amd", 'b', false, "I 41/a m d :2", "-I 4bd 2", 141, 32},
+        {"Pa3", 'b', false, "P a -3", "-P 2ac 2ab 3", 205, 24},
+        {"P21/n", 'b', false, "P 1 21/n 1", "-P 2yn", 14, 4},
+        {"P21/b", 'c', false, "P 1 1 21/b", "-P 2bc", 14, 4},
+        {"P21/c", 'c', false, "", "", 0, 0},  // c unique and a c glide: no group
+        {"C2/c", 'b', false, "C 1 2/c 1", "-C 2yc", 15, 8},  // cell choices 1, 2, 3
+        {"A2/n", 'b', false, "A 1 2/n 1", "-A 2yab", 15, 8},
+        {"I2/a", 'b', false, "I 1 2/a 1", "-I 2ya", 15, 8},
+        {"B2/n", 'c', false, "B 1 1 2/n", "-B 2ab", 15, 8},
+        {"Pbnm", 'b', false, "P b n m", "-P 2c 2ab", 62, 8},
+        {"C-1", 'b', false, "C -1", "-C 1", 2, 4},
+        {"I-1", 'b', false, "I -1", "-I 1", 2, 4},
+        {"P3221", 'b', false, "P 32 2 1", "P 32 2\"", 154, 6},
+        {"Q99", 'b', false, "", "", 0, 0},
+        {"        ", 'b', false, "", "", 0, 0},
     };
     for (const Case& c : cases) {
-        const SpaceGroupName n = spaceGroupName(c.punched);
-        EXPECT_EQ(n.hm, c.hm) << c.punched;
-        EXPECT_EQ(n.number, c.number) << c.punched;
+        const SpaceGroupSetting sg = spaceGroupSetting(c.punched, c.uniqueAxis, c.rhombohedralAxes);
+        EXPECT_EQ(sg.hm, c.hm) << c.punched;
+        EXPECT_EQ(sg.hall, c.hall) << c.punched;
+        EXPECT_EQ(sg.number, c.number) << c.punched;
+        ASSERT_EQ(sg.operations.size(), c.operations) << c.punched;
+        if (!sg.operations.empty()) {
+            EXPECT_EQ(sg.operations[0], "x,y,z") << c.punched;
+        }
     }
+}
+
+// Peaks: d with the decimals it was given (at least the line card's four, at most the data-bank
+// deck's), 2-theta with those its d carries; an angle the deck gave keeps its own.
+TEST(CifWriter, PeakPositionsToTheDecimalsTheyCarry) {
+    struct Case {
+        float d, twoTheta;
+        bool anglesObserved;
+        const char *dText, *twoThetaText;
+    };
+    const Case cases[] = {
+        {3.48f, 25.576712f, false, "3.4800", "25.5767"},    // d 3.4800: 2-theta to 0.00037 degrees
+        {2.5511f, 35.14926f, false, "2.5511", "35.149"},    // 0.0007 degrees: three decimals
+        {1.0427f, 95.25081f, false, "1.0427", "95.25"},     // tan(theta) 1.1: 0.006 degrees
+        {12.345f, 7.155f, false, "12.3450", "7.15500"},     // a long d: 0.00003 degrees
+        {0.964082f, 106.3f, false, "0.964082", "106.3000"},
+        {3.248253f, 27.4359f, true, "3.24825", "27.4359"},  // 2-theta as punched
+    };
+    for (const Case& c : cases) {
+        Entry e;
+        e.identifier = "T1";
+        e.wavelength = 1.5405981f;
+        e.anglesObserved = c.anglesObserved;
+        ExportLine line;
+        line.d = c.d;
+        line.twoTheta = c.twoTheta;
+        line.intensity = 100;
+        e.lines = {line};
+        std::ostringstream cif;
+        writeCif(e, cif);
+        const gemmi::cif::Document doc = gemmi::cif::read_string(cif.str());
+        ASSERT_EQ(doc.blocks.size(), 2u);
+        gemmi::cif::Block pattern = doc.blocks[1];
+        EXPECT_EQ(pattern.find_values("_pd_peak_d_spacing")[0], c.dText) << c.d;
+        EXPECT_EQ(pattern.find_values("_pd_peak_2theta_centroid")[0], c.twoThetaText) << c.d;
+    }
+}
+
+// A space group without a cell has no setting, and readers refuse it: the symbol is text only.
+TEST(CifWriter, NoSpaceGroupWithoutACell) {
+    Entry e;
+    e.identifier = "T2";
+    e.spaceGroupSymbol = "Fm3m";
+    e.spaceGroupNumber = 225;
+    std::ostringstream cif;
+    writeCif(e, cif);
+    const gemmi::cif::Document doc = gemmi::cif::read_string(cif.str());
+    EXPECT_EQ(cif.str().find("_space_group"), std::string::npos) << cif.str();
+    EXPECT_NE(gemmi::cif::as_string(*doc.blocks.at(0).find_value("_pd_proc_info_special_details"))
+                  .find("Space group as punched, without a cell: Fm3m."),
+              std::string::npos);
 }
 
 // A run whose set-up failed (no file-name list): every export still writes a file that says so.
@@ -168,13 +246,45 @@ TEST(Exports, DamagedValuesStayWellFormed) {
         "/schema/telworn-summary.schema.json' '" + dir.path + "/summary.json' 2>&1");
     EXPECT_EQ(valid.status, 0) << valid.out << json.str();
 
+    // The phase block and the pattern block; the tab a blank, code page 437's theta in CIF's
+    // notation.
     gemmi::cif::Document doc = gemmi::cif::read_string(cif.str());
-    ASSERT_EQ(doc.blocks.size(), 1u);
+    ASSERT_EQ(doc.blocks.size(), 2u);
     EXPECT_EQ(doc.blocks[0].name, "_A_B_");
+    EXPECT_EQ(doc.blocks[1].name, "_A_B__pattern");
     EXPECT_EQ(gemmi::cif::as_string(*doc.blocks[0].find_value("_chemical_name_systematic")),
-              "O'Brien \"x\" ?? data_");
+              "O'Brien \"x\"  \\Q data_");
     EXPECT_EQ(*doc.blocks[0].find_value("_cell_length_a"), "?");
-    EXPECT_EQ(doc.blocks[0].find_values("_pd_peak_d_spacing").length(), 2);
+    EXPECT_EQ(doc.blocks[1].find_values("_pd_peak_d_spacing").length(), 2);
+}
+
+// Names as CIF 1.1 writes letters outside ASCII, from code page 437 or UTF-8 card text; a
+// character CIF has no notation for is named by its code point, never dropped or made "?".
+TEST(CifWriter, NamesInCifNotation) {
+    struct Case {
+        const char* card;
+        const char* cif;
+    };
+    const Case cases[] = {
+        {"Corind\xA2n", "Corind\\'on"},                  // code page 437 o acute
+        {"Corind\xC3\xB3n", "Corind\\'on"},             // UTF-8 o acute
+        {"Schl\x81ter \xA4 \x87", "Schl\\\"uter \\~n \\,c"},  // u umlaut, n tilde, c cedilla
+        {"\xE0-Quartz, \xE1", "\\a-Quartz, \\&s"},      // alpha, sharp s
+        {"\xC3\xA5kermanite \xC3\xB8", "\\%akermanite \\/o"},
+        {"grid \xB0", "grid <U+2591>"},                   // a shade block: no notation
+    };
+    for (const Case& c : cases) {
+        testing::TestRun t;
+        t.ds.count('6') = 1;
+        card::put(t.ds.nameCardTexts[1], 1, 40, c.card);
+        std::ostringstream cif;
+        writeCif(describeEntry(t.run, 0), cif);
+        const gemmi::cif::Document doc = gemmi::cif::read_string(cif.str());
+        const std::string* name = doc.blocks.at(0).find_value("_chemical_name_systematic");
+        ASSERT_NE(name, nullptr) << c.card;
+        EXPECT_EQ(gemmi::cif::as_string(*name), c.cif) << c.card;
+        EXPECT_EQ(cif.str().find('?'), std::string::npos) << cif.str();
+    }
 }
 
 // Export options that cannot be followed end the run before it starts, with status 2 and a
@@ -185,8 +295,10 @@ TEST(Exports, CommandLineErrors) {
         const char* message;
     };
     const Case cases[] = {
-        {"--cif", "--cif needs a file name"},
-        {"deck.dat --svg", "--svg needs a file name"},
+        {"--cif", "--cif needs a value"},
+        {"deck.dat --svg", "--svg needs a value"},
+        {"--json '' deck.dat", "--json: needs a file name"},
+        {"--cif - --svg - deck.dat", "only one export can go to the standard output"},
         {"--cif TELWORN.OUT deck.dat", "names a file the run already writes or reads"},
         {"--json ./DATAFILE.OUT deck.dat", "names a file the run already writes or reads"},
         {"--cif deck.dat deck.dat", "names a file the run already writes or reads"},

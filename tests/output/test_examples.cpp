@@ -218,6 +218,20 @@ Deck diopsideLongFormula() {
                                "Ti0.01 ) ( Si1.98 Al0.02 ) O6");
 }
 
+// An example whose regular formula is that of a natural crystal with elements in traces.
+Deck withNaturalFormula(const std::string& example, const std::string& name, const std::string& formula) {
+    Deck deck = exampleDeck(example);
+    deck.name = name;
+    card::put(firstCard(deck, '7'), 1, 67, formula);
+    return deck;
+}
+Deck calciteWithTraces() {
+    return withNaturalFormula("calcite.dat", "calcite_traces", "( Ca0.995 Sr0.003 Mg0.002 ) C O3");
+}
+Deck forsteriteWithTraces() {
+    return withNaturalFormula("forsterite.dat", "forsterite_traces", "( Mg1.85 Fe0.14 Mn0.004 Ni0.004 ) Si O4");
+}
+
 // Decks for cases the examples do not show, made from them.
 std::vector<Deck> derivedDecks() {
     std::vector<Deck> decks;
@@ -239,21 +253,30 @@ std::vector<Deck> derivedDecks() {
     }
     decks.push_back(diopsideShortenedFormula());
     decks.push_back(diopsideLongFormula());
+    decks.push_back(calciteWithTraces());
+    decks.push_back(forsteriteWithTraces());
     return decks;
 }
 
-// The evaluation of a derived deck: its mass, density and Pearson atoms are those of the whole
-// formula (periodictable through tests/chem/chem_oracle.py), whether card 8 could hold it or not.
-TEST(Examples, LongGeneratedFormulaOfADiopside) {
+// The evaluation of a derived deck: its mass, density and Pearson atoms are those of the
+// formula it generates (periodictable through tests/chem/chem_oracle.py), whether card 8 could
+// hold it or not; an element in traces is left out, and nothing else.
+TEST(Examples, GeneratedFormulaOfANaturalCrystal) {
     struct Case {
         Deck deck;
-        const char* oracle;  // the formula for the independent parser
+        const char* oracle;  // the generated formula for the independent parser
         const char* card8;   // columns 1-67 of card 8; nullptr: no card 8
+        const char* cell;    // Z and the cell of the deck, for the oracle's density
+        const char* pearson; // columns 1-2 of card A
     };
     const Case cases[] = {
         {diopsideShortenedFormula(), "(Ca0.90Na0.08K0.01Mn0.01)(Mg0.80Fe0.10Al0.05Cr0.03Ti0.02)(Si1.95Al0.05)O6",
-         "Al0.1 Ca0.9 Cr0.03 Fe0.1 K0.01 Mg0.8 Mn0.01 Na0.08 O6 Si1.95 Ti0.02"},
-        {diopsideLongFormula(), "(Ca0.95Na0.03K0.01Mn0.01)(Mg0.90Fe0.06Al0.02Cr0.01Ti0.01)(Si1.98Al0.02)O6", nullptr},
+         "Al0.1 Ca0.9 Cr0.03 Fe0.1 K0.01 Mg0.8 Mn0.01 Na0.08 O6 Si1.95 Ti0.02", "4 9.746 8.899 5.251 90 105.63 90", "mC"},
+        {diopsideLongFormula(), "(Ca0.95Na0.03K0.01Mn0.01)(Mg0.90Fe0.06Al0.02Cr0.01Ti0.01)(Si1.98Al0.02)O6", nullptr,
+         "4 9.746 8.899 5.251 90 105.63 90", "mC"},
+        // Ca0.995 is written to two decimals: "Ca".
+        {calciteWithTraces(), "CCaO3", "C Ca O3", "2 6.375 6.375 6.375 46.0759 46.0759 46.0759", "hR"},
+        {forsteriteWithTraces(), "Fe0.14Mg1.85O4Si", "Fe0.14 Mg1.85 O4 Si", "4 4.7535 10.1943 5.9807 90 90 90", "oP"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deck.name);
@@ -262,6 +285,7 @@ TEST(Examples, LongGeneratedFormulaOfADiopside) {
         for (const std::string& r : c.deck.records) text += r + "\n";
         const Evaluation ev = w.evaluate(c.deck.name + ".dat", text);
         ASSERT_EQ(ev.status, 0) << ev.console;
+        EXPECT_EQ(occurrences(ev.report, " ** ERROR  >==>"), 0);
         const std::vector<std::string> card8 = cardsOf(ev.deck, '8');
         const std::string warning = "  EMPIRICAL FORMULA EXCEEDS 67 CHARACTERS, RECORD 8 NOT WRITTEN      Empir   ";
         if (c.card8) {
@@ -274,11 +298,10 @@ TEST(Examples, LongGeneratedFormulaOfADiopside) {
             EXPECT_TRUE(card8.empty());
             EXPECT_EQ(occurrences(ev.report, warning), 1);
         }
-        // The diopside cell and Z of the deck.
         const CommandResult r = runCommand("/usr/bin/python3 '" + std::string(TELWORN_SOURCE_DIR) +
                                            "/tests/chem/chem_oracle.py' formula '" + c.oracle + "' && /usr/bin/python3 '" +
                                            TELWORN_SOURCE_DIR + "/tests/chem/chem_oracle.py' density '" + c.oracle +
-                                           "' 4 9.746 8.899 5.251 90 105.63 90 2>&1");
+                                           "' " + c.cell + " 2>&1");
         ASSERT_EQ(r.status, 0) << r.out;
         std::istringstream oracle(r.out);
         double mass = 0, volume = 0, density = 0;
@@ -293,11 +316,56 @@ TEST(Examples, LongGeneratedFormulaOfADiopside) {
         // Atomic weights of an older edition: 7.5E-4 relative at most; the last printed digit.
         EXPECT_NEAR(std::stod(std::string(card::field(card4, 51, 8))), mass, 7.5e-4 * mass + 0.006) << card4;
         EXPECT_NEAR(std::stod(std::string(card::field(card4, 38, 6))), density, 7.5e-4 * density + 0.0006) << card4;
-        // Pearson code mC: the C-centred cell of Z = 4 formula units.
+        // The Pearson code counts Z formula units.
         const std::string cardA = cardsOf(ev.deck, 'A').at(0);
-        EXPECT_EQ(card::field(cardA, 1, 2), "mC");
-        EXPECT_NEAR(std::stod(std::string(card::field(cardA, 3, 7))), 4 * atoms, 0.006) << cardA;
+        EXPECT_EQ(card::field(cardA, 1, 2), c.pearson);
+        EXPECT_NEAR(std::stod(std::string(card::field(cardA, 3, 7))), std::stod(c.cell) * atoms, 0.006) << cardA;
     }
+}
+
+TEST(Examples, IllegalSymbolOfAGeneratedFormulaIsReportedOnce) {
+    // A diopside with the rare earths together ("TR", not a symbol of a ZAM run) in a formula too
+    // long for card 8: one error that names the generated formula, the formula shown once.
+    const Deck deck = diopsideWithFormula("diopside_rare_earths", "( Ca0.95 Na0.03 K0.01 Mn0.01 ) ( Mg0.90 Fe0.06 Al0.02 Cr0.01",
+                                          "Ti0.01 ) ( Si1.98 Al0.02 ) O6 TR0.01");
+    const Workspace w;
+    std::string text;
+    for (const std::string& r : deck.records) text += r + "\n";
+    const Evaluation ev = w.evaluate(deck.name + ".dat", text);
+    ASSERT_EQ(ev.status, 0) << ev.console;
+    EXPECT_EQ(occurrences(ev.report, " ** ERROR  >==>"), 1);
+    EXPECT_EQ(occurrences(ev.report, "ILLEGAL ELEMENT SYMBOL"), 1);
+    EXPECT_EQ(occurrences(ev.report,
+                          " ILLEGAL ELEMENT SYMBOL FOUND in the GENERATED FORMULA in COLS  72 and  73 SYMBOLS FOUND = TR"),
+              1);
+    EXPECT_EQ(occurrences(ev.report, "Na0.03 O6 Si1.98"), 1);
+    EXPECT_EQ(occurrences(ev.report, "RECORD 8 in COLS"), 0);
+    EXPECT_TRUE(cardsOf(ev.deck, '8').empty());
+}
+
+TEST(Examples, SpaceGroupSymbolAsACifSpellsIt) {
+    // Corundum with its space group spaced out: no number, and the pattern has the lattice's
+    // conditions only (M(20) falls from 1359 to 937). The run says so and names the table's
+    // symbol; the punched symbol stays as it is.
+    Deck deck = exampleDeck("corundum.dat");
+    card::put(firstCard(deck, '3'), 1, 8, "R -3 c");
+    const Workspace w;
+    std::string text;
+    for (const std::string& r : deck.records) text += r + "\n";
+    const Evaluation ev = w.evaluate("corundum_spaced.dat", text);
+    ASSERT_EQ(ev.status, 0) << ev.console;
+    const std::vector<std::string> expected = {
+        " ** WARNING ==>",
+        "  SPACE GROUP \"R -3 c  \" NOT FOUND in TABLE, NUMBER SET to 0",
+        "  WITHOUT BLANKS IT IS \"R-3c\" (167) in the TABLE                     SPGnum  ",
+    };
+    const auto at = std::search(ev.report.begin(), ev.report.end(), expected.begin(), expected.end());
+    EXPECT_NE(at, ev.report.end());
+    EXPECT_EQ(occurrences(ev.report, "NOT FOUND in TABLE"), 1);
+    const std::string card3 = cardsOf(ev.deck, '3').at(0);
+    EXPECT_EQ(card::field(card3, 1, 15), "R -3 c       0 ");
+    EXPECT_EQ(occurrences(ev.report, "      M(20) = 937.4"), 1);
+    EXPECT_EQ(occurrences(ev.report, "          1      WARNINGS***"), 1);
 }
 
 // --- Round trip ----------------------------------------------------------------------------
@@ -493,6 +561,64 @@ TEST(Examples, ReportFilesAreWrittenInCodePage437) {
         }
     }
     EXPECT_TRUE(headerSeen) << "rutile's listing has no line-indexing header";
+}
+
+TEST(Examples, DeckSavedAsUtf8Text) {
+    // Corundum with an accented name and an alpha in its comment, punched in code page 437 (one
+    // byte a column, as decks always were) and saved as UTF-8 text by an editor (two bytes for
+    // each of them), with or without a byte-order mark. Python's codec writes the UTF-8 deck.
+    Deck deck = exampleDeck("corundum.dat");
+    std::string& name = deck.records.at(6);  // the second name card
+    ASSERT_EQ(card::field(name, 1, 13), "Corundum, syn");
+    card::put(name, 1, 13, "Corind\xA2n, syn");
+    std::string& comment = firstCard(deck, 'B');
+    ASSERT_EQ(card::field(comment, 47, 3), "Ka1");
+    card::put(comment, 48, '\xE0');  // Ka1 written with the alpha
+    std::string cp437;
+    for (const std::string& r : deck.records) cp437 += r + "\n";
+    TempDir scratch;
+    scratch.write("deck.cp437", cp437);
+    const CommandResult converted = runCommand(
+        "/usr/bin/python3 -c \"import sys; sys.stdout.buffer.write(open(sys.argv[1], 'rb').read().decode('cp437')"
+        ".encode('utf-8'))\" '" + scratch.path + "/deck.cp437'");
+    ASSERT_EQ(converted.status, 0) << converted.out;
+    const std::string utf8 = converted.out;
+    ASSERT_EQ(utf8.size(), cp437.size() + 2);
+
+    const Workspace w;
+    const std::string note = "DATA FILE is UTF-8 TEXT: READ in CODE PAGE 437, ONE COLUMN per CHARACTER";
+    const Evaluation asCodePage = w.evaluate("corundum_cp437.dat", cp437);
+    ASSERT_EQ(asCodePage.status, 0) << asCodePage.console;
+    EXPECT_EQ(asCodePage.console.find(note), std::string::npos) << "a file that is no UTF-8 is read byte for byte";
+    EXPECT_EQ(occurrences(asCodePage.report, " ** ERROR  >==>"), 0);
+    for (const std::string& text : {utf8, "\xEF\xBB\xBF" + utf8}) {
+        const Evaluation asText = w.evaluate("corundum_utf8.dat", text);
+        ASSERT_EQ(asText.status, 0) << asText.console;
+        EXPECT_NE(asText.console.find(note), std::string::npos) << asText.console;
+        EXPECT_EQ(asText.report, asCodePage.report);
+        EXPECT_EQ(asText.deck, asCodePage.deck);
+    }
+
+    // A character that code page 437 lacks (an en dash for the alpha) is an error naming its card
+    // and column; it is read as "?", and the columns after it keep their places.
+    std::string dashed = utf8;
+    const std::size_t alpha = dashed.find("K\xCE\xB1" "1");
+    ASSERT_NE(alpha, std::string::npos);
+    dashed.replace(alpha + 1, 2, "\xE2\x80\x93");
+    const Evaluation withDash = w.evaluate("corundum_dash.dat", dashed);
+    ASSERT_EQ(withDash.status, 0) << withDash.console;
+    const std::vector<std::string> expected = {
+        " ** ERROR  >==>",
+        "  CHARACTER U+2013 NOT in CODE PAGE 437 on CARD   9 COL 48 (LINE  10), READ as \"?\"",
+        " " + comment.substr(0, 47) + "?" + comment.substr(48, 31),
+    };
+    EXPECT_NE(std::search(withDash.report.begin(), withDash.report.end(), expected.begin(), expected.end()),
+              withDash.report.end());
+    EXPECT_EQ(occurrences(withDash.report, " ** ERROR  >==>"), 1);
+    std::string commentRead = cardsOf(asCodePage.deck, 'B').at(0);
+    card::put(commentRead, 48, '?');
+    EXPECT_EQ(cardsOf(withDash.deck, 'B').at(0), commentRead);
+    EXPECT_EQ(cardsOf(withDash.deck, '6'), cardsOf(asCodePage.deck, '6'));
 }
 
 }  // namespace

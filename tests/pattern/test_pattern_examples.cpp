@@ -228,6 +228,7 @@ void checkFinalList(const std::vector<std::string>& report) {
             EXPECT_FALSE(beside[n]) << "listed alone after it was listed beside an observed line";
             alone[n] = true;
         } else {
+            EXPECT_FALSE(alone[n]) << "listed beside an observed line after it was listed alone";
             beside[n] = true;
         }
     }
@@ -379,6 +380,115 @@ TEST(PatternExamples, AnAbsentPunchedTripleLeavesTheMergeInStep) {
     }
 }
 
+// The data file with its observed lines replaced by `fields` (23 columns each, three to a card),
+// the cards numbered in columns 70-71 and ending as the first line card ends.
+std::vector<std::string> withLines(const std::vector<std::string>& input, const std::vector<std::string>& fields) {
+    std::vector<std::string> out{input.front()};
+    std::string tail;
+    for (std::size_t i = 1; i < input.size(); ++i) {
+        const std::string img = card::image(input[i]);
+        if (card::at(img, 80) == 'I') {
+            if (tail.empty()) tail = card::field(img, 72, 9);
+            continue;
+        }
+        if (card::at(img, 80) == 'K') {
+            for (std::size_t n = 0; n < fields.size(); n += 3) {
+                std::string c = card::blank();
+                for (std::size_t f = 0; f < 3 && n + f < fields.size(); ++f)
+                    card::put(c, static_cast<int>(23 * f + 1), 23, fields[n + f]);
+                const std::string seq = std::to_string(n / 3 + 1);
+                card::put(c, 72 - static_cast<int>(seq.size()), static_cast<int>(seq.size()), seq);
+                card::put(c, 72, 9, tail);
+                out.push_back(c);
+            }
+        }
+        out.push_back(input[i]);
+    }
+    return out;
+}
+
+// The 23-column line fields of a deck, in order.
+std::vector<std::string> lineFieldTexts(const std::vector<std::string>& deck) {
+    std::vector<std::string> fields;
+    for (std::size_t i = 1; i < deck.size(); ++i) {
+        const std::string img = card::image(deck[i]);
+        if (card::at(img, 80) != 'I') continue;
+        for (int f = 0; f < 3; ++f) {
+            const std::string text(card::field(img, 23 * f + 1, 23));
+            if (text.find_first_not_of(' ') != std::string::npos) fields.push_back(text);
+        }
+    }
+    return fields;
+}
+
+TEST(PatternExamples, ALineBeforeTheLineThatIndexesItsCalculatedLineLeavesItListedOnce) {
+    // A line listed without the program's indices whose compared d is below that of its nearest
+    // calculated line, followed by a line that shares that calculated line and is indexed by it:
+    // the calculated line is listed beside the second line and not on a row of its own before.
+    struct Case {
+        const char* deck;
+        const char* before;  // the field put in front of the line at `at`
+        const char* at;      // the first columns of that line's field
+        const char* replace; // its new field, or nullptr to keep it
+    };
+    const Case cases[] = {
+        // Reported on halite: (2,1,0), absent in Fm3m, at the position of (1,1,1).
+        {"halite.dat", " 3.2570  9   2  1  0   ", " 3.2564", " 3.2564 20   1  1  1   "},
+        // Forsterite: (1,2,0) punched on the (1,1,1) line, 0.14 degree 2-theta off, kept (" R").
+        {"forsterite.dat", " 3.4957  5   1  2  0   ", " 3.4957", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deck);
+        const std::vector<std::string> original = exampleRecords(c.deck);
+        std::vector<std::string> fields = lineFieldTexts(original);
+        auto at = std::find_if(fields.begin(), fields.end(), [&](const std::string& f) { return f.rfind(c.at, 0) == 0; });
+        ASSERT_NE(at, fields.end());
+        if (c.replace) *at = c.replace;
+        fields.insert(at, c.before);
+        const Evaluation ev = evaluate(c.deck, withLines(original, fields), false);
+        ASSERT_EQ(ev.status, 0);
+        ASSERT_EQ(lineFields(ev.deck).size(), fields.size());
+        checkFinalList(ev.report);
+    }
+}
+
+TEST(PatternExamples, AnImpurityLineIsListedUnderTheFullDeviationHeader) {
+    // Halite with the strongest calcite line (1,0,4), 3.0355, between (1,1,1) and (2,0,0): it
+    // stays unindexed and is listed, under a header that names both 2-theta columns.
+    const std::vector<std::string> original = exampleRecords("halite.dat");
+    std::vector<std::string> fields = lineFieldTexts(original);
+    fields.insert(fields.begin() + 1, " 3.0355  5   0  0  0   ");
+    const Evaluation ev = evaluate("halite.dat", withLines(original, fields), false);
+    ASSERT_EQ(ev.status, 0);
+    const auto header = std::find(ev.report.begin(), ev.report.end(),
+                                  "       d CALC    d OBS INT     H   K   L    2-ThOBS 2-ThCLC    DIFF   WT");
+    ASSERT_NE(header, ev.report.end());
+    ASSERT_NE(header + 1, ev.report.end());
+    // The unindexed line's 2-theta ends in the column where "2-ThOBS" ends.
+    EXPECT_EQ(header[1], "                3.0355   5              U    29.401                  1.00");
+}
+
+TEST(PatternExamples, APunchedTripleBeyondTheLimitingSphereIsDiscardedAndKeepsCodeX) {
+    // Halite's (4,2,0) punched doubled as (8,4,0), whose d (0.63) is below half the wavelength:
+    // not indexable ("X"), discarded as a bad triple, indexed afresh by its nearest calculated
+    // line, and listed with the code it was given.
+    std::vector<std::string> input = exampleRecords("halite.dat");
+    std::vector<std::string> fields = lineFieldTexts(input);
+    auto at = std::find_if(fields.begin(), fields.end(), [](const std::string& f) { return f.rfind(" 1.2612", 0) == 0; });
+    ASSERT_NE(at, fields.end());
+    card::put(*at, 12, 9, "  8  4  0");
+    const Evaluation ev = evaluate("halite.dat", withLines(input, fields), false);
+    ASSERT_EQ(ev.status, 0);
+    EXPECT_NE(std::find_if(ev.report.begin(), ev.report.end(),
+                           [](const std::string& r) { return r.rfind(" ** BAD HKL =   8   4   0", 0) == 0; }),
+              ev.report.end());
+    const auto row = std::find_if(ev.report.begin(), ev.report.end(), [](const std::string& r) {
+        return r.size() > 20 && r.substr(12, 8) == "  1.2612";
+    });
+    ASSERT_NE(row, ev.report.end());
+    EXPECT_EQ(row->substr(0, 60), "   8  1.2612  1.2612  18    4   2   0C   4   2   0 X  75.290");
+}
+
 // One entry of the final line list: the observed d (0 for a calculated line only), the author's
 // and the program's indices.
 struct FinalEntry {
@@ -449,6 +559,25 @@ TEST(PatternExamples, RhombohedralAxesKeepTheirOwnConditions) {
     EXPECT_EQ(observed, 35);
     EXPECT_NE(std::find(calcite.report.begin(), calcite.report.end(), "          NUMBER   INDEXED =    35"),
               calcite.report.end());
+
+    // The file's record for R-3c on rhombohedral axes punched on card H gives the same pattern.
+    std::vector<std::string> withCardH = input;
+    std::string cardH = card::blank();
+    card::put(cardH, 21, 27, "000000020200000000002222002");
+    card::put(cardH, 72, 9, "S000207RH");
+    withCardH.insert(std::find_if(withCardH.begin() + 1, withCardH.end(),
+                                  [](const std::string& r) { return card::at(card::image(r), 80) == 'I'; }),
+                     cardH);
+    const Evaluation punched = evaluate("calcite.dat", withCardH, false);
+    ASSERT_EQ(punched.status, 0);
+    auto calculated = [](const std::vector<std::string>& report) {
+        std::vector<std::pair<double, Triple>> lines;
+        for (const FinalEntry& e : finalList(report))
+            if (e.dCalc != 0) lines.emplace_back(e.dCalc, e.program);
+        return lines;
+    };
+    EXPECT_EQ(calculated(punched.report), calculated(calcite.report));
+    EXPECT_GT(calculated(calcite.report).size(), 35u);
 }
 
 }  // namespace

@@ -147,6 +147,7 @@ struct OracleCase {
     double cell[6];
     double dmin;
     int IFA = 1, IFB = 0, IFC = 1;
+    const char* cardH = nullptr;  // the moduli punched on card H instead of the file's record
 };
 
 TEST(HKLgen, PatternsAgreeWithCctbxAbsencesAndDSpacings) {
@@ -173,6 +174,11 @@ TEST(HKLgen, PatternsAgreeWithCctbxAbsencesAndDSpacings) {
         {"R-3m:R", "R -3 m :R", "166 ", "R-3m", 'R', 0, {6.0, 6.0, 6.0, 50, 50, 50}, 0.82},
         {"R-3c:R", "R -3 c :R", "167 ", "R-3c", 'R', 0, {6.375, 6.375, 6.375, 46.0759, 46.0759, 46.0759}, 1.0},
         {"R3c:R", "R 3 c :R", "161 ", "R3c", 'R', 0, {5.5, 5.5, 5.5, 70, 70, 70}, 1.0},
+        // The same records punched on card H: they mean on the card what they mean in the file.
+        {"R-3c:R card H", "R -3 c :R", "167 ", "R-3c", 'R', 0, {5.5, 5.5, 5.5, 70, 70, 70}, 1.0, 1, 0, 1,
+         "000000020200000000002222002"},
+        {"R3c:R card H", "R 3 c :R", "161 ", "R3c", 'R', 0, {6.375, 6.375, 6.375, 46.0759, 46.0759, 46.0759}, 1.0, 1, 0,
+         1, "000000020200000000002222002"},
         // Zone conditions that the records hold in one sign convention only.
         {"P4cc", "P 4 c c", "103 ", "P4cc", 'T', 0, {6.1, 6.1, 7.9, 90, 90, 90}, 1.0},
         {"P-43n", "P -4 3 n", "218 ", "P-43n", 'C', 0, {8.3, 8.3, 8.3, 90, 90, 90}, 1.2},
@@ -190,7 +196,11 @@ TEST(HKLgen, PatternsAgreeWithCctbxAbsencesAndDSpacings) {
         ds.spaceGroupSymbol.resize(8, ' ');
         ds.crystalSystem = c.system;
         ds.cell.hexAxesRhombohedral = c.hexAxes;
-        EXTspg(t.run);
+        if (c.cardH) {
+            for (int n = 1; n <= 27; ++n) ds.extinctionDigits[n] = c.cardH[n - 1] - '0';
+        } else {
+            EXTspg(t.run);
+        }
         EXPECT_EQ(ds.errorCount + ds.warningCount, 0) << c.name << t.reportText();
         setWorkCell(t.run, c.cell[0], c.cell[1], c.cell[2], c.cell[3], c.cell[4], c.cell[5]);
         setSystem(t.run, c.system, c.hexAxes);

@@ -5,6 +5,9 @@ gemmi's and cctbx's space-group tables. Run by the tests of the space-group subs
   space_group_oracle.py table FILE   rows "part|row|symbol|number|system" of the built-in table,
                                      both parts (main, alternate)
   space_group_oracle.py qx FILE      cases "system unique symbol m1..m9 qxsymbol qxnumber"
+  space_group_oracle.py spellings FILE  for the main rows of FILE (as for table), gemmi's other
+                                     spellings of each row's group that fit a card's eight
+                                     columns: lines "symbol|number|system|spelling"
 
 Prints one line per disagreement and exits 1 when there is any.
 """
@@ -372,8 +375,33 @@ def check_qx(path):
     return faults
 
 
+def spellings(path):
+    """For each main row of the table, gemmi's spellings of its group in its setting (the full
+    symbol, with the setting suffix, the short symbol) that fit the eight columns of a card and
+    differ from the row's: lines "row symbol|number|system|spelling"."""
+    for line in open(path):
+        part, row, symbol, number, system = line.rstrip("\n").split("|")
+        symbol = symbol.strip()
+        if part != "main" or symbol == "XXXXXXXX":
+            continue
+        try:
+            full = lookup(symbol, system[0], "c" if system == "Mc" else "b")[0]
+        except LookupError:
+            continue  # a fault the table check names
+        if re.sub("[^a-z]", "", full) != re.sub("[^a-z]", "", symbol):
+            continue  # the library names a glide plane by another letter its centering makes equal
+        sg = gemmi.find_spacegroup_by_name(full)
+        for spelling in sorted({sg.hm, sg.xhm(), sg.short_name()}):
+            # "H-3c" is gemmi's own short form of a group on hexagonal axes, not a symbol.
+            if len(spelling) <= 8 and spelling != symbol and not spelling.startswith("H"):
+                print("%s|%s|%s|%s" % (symbol, number, system, spelling))
+    return 0
+
+
 def main():
     what, path = sys.argv[1], sys.argv[2]
+    if what == "spellings":
+        return spellings(path)
     faults = check_table(path) if what == "table" else check_qx(path)
     for f in faults:
         print(f)

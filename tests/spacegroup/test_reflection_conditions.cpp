@@ -57,8 +57,9 @@ TEST(EXTspg, ConditionsFromTheFileOrTheLatticeLetter) {
         {"LetterAloneNoMessage", "    ", "I       ", ' ', 0, "000020000000000000000000000", 0, 0, {}},
         {"MissingNumberHexAxes", "166 ", "R-3m    ", ' ', 1, "000003000000000000000000000", 1, 1,
          {"No ENTRY in FILE for SPACE GROUP166 ", "You should input EXTINCTIONS explicitly."}},
+        // The record looked for is that of the rhombohedral axes; the message gives the number.
         {"MissingNumberRhombohedralAxes", "166 ", "R-3m    ", ' ', 0, "000000000000000000000000000", 1, 1,
-         {"No ENTRY in FILE for SPACE GROUP166R", "You should input EXTINCTIONS explicitly."}},
+         {"No ENTRY in FILE for SPACE GROUP166 ", "You should input EXTINCTIONS explicitly."}},
         // One number for both axes: a cell on rhombohedral axes takes the record of that setting.
         {"HexagonalAxesRecord", "167 ", "R-3c    ", ' ', 1, "000003030002302000003360030", 0, 0, {}},
         {"RhombohedralAxesRecord", "167 ", "R-3c    ", ' ', 0, "000000020200000000002222002", 0, 0, {}},

@@ -46,6 +46,13 @@ std::string systemOfAlternateRow(int row) {
     return "?";
 }
 
+// Main row r as the oracle reads the table: "main|row|symbol|number|system".
+std::string mainRowLine(int r) {
+    const SpaceGroupRow& row = spaceGroupTable.main[static_cast<std::size_t>(r - 1)];
+    return "main|" + std::to_string(r) + "|" + std::string(row.symbol) + "|" + std::string(row.number) + "|" +
+           systemOfMainRow(r) + "\n";
+}
+
 TEST(SpaceGroupTable, EveryRowNamesItsGroupAndSettingInAnIndependentTable) {
     // gemmi reads each symbol (compact notation expanded, monoclinic with its unique axis) and
     // must give the row's number; settings of one group must be distinct, the unlettered and "A"
@@ -63,8 +70,7 @@ TEST(SpaceGroupTable, EveryRowNamesItsGroupAndSettingInAnIndependentTable) {
         const std::string system = systemOfMainRow(r);
         ASSERT_NE(system, "?") << "row " << r << " is in no segment";
         ++covered;
-        rows += "main|" + std::to_string(r) + "|" + std::string(row.symbol) + "|" + std::string(row.number) + "|" +
-                system + "\n";
+        rows += mainRowLine(r);
     }
     EXPECT_EQ(covered, kMainRowCount);
     // The alternate rows with the segment they stand in; the second trigonal segment apart.
@@ -109,32 +115,35 @@ struct LookupCase {
     int selector;
     const char* number;
     char flag;
-    bool reported;
+    int reported;  // 0 nothing, 1 the QX group's error, 2 the input group's warning
 };
 
 TEST(SPGnum, LooksUpTheSegmentsOfTheCrystalSystem) {
     const LookupCase cases[] = {
-        {"beta punched: b unique", 'M', "P21/c", 1, 0, 1, 1, " 14A", ' ', false},
-        {"gamma punched: c-unique rows have P21/b", 'M', "P21/c", 1, 1, 0, 1, "  0 ", ' ', false},
-        {"c unique", 'M', "P21/b", 1, 1, 0, 1, " 14D", ' ', false},
-        {"C centred on the face of the unique axis c", 'M', "C2/c", 1, 1, 0, 1, "  0 ", ' ', false},
-        {"B centred on the face of the unique axis b", 'M', "B2/b", 1, 0, 1, 1, "  0 ", ' ', false},
-        {"alpha punched: no segment", 'M', "P21/c", 0, 1, 1, 1, "  0 ", ' ', false},
-        {"QX group is always b unique", 'M', "C2/c", 1, 1, 0, 2, " 15A", ' ', false},
-        {"alternate part", 'M', "P*/*", 1, 0, 1, 1, " 10 ", '*', false},
-        {"alternate part, c unique", 'M', "I*/a", 1, 1, 0, 1, " 15F", '*', false},
-        {"anorthic alternate row 127", 'A', "P*", 0, 0, 0, 2, "  2 ", '*', false},
-        {"anorthic alternate row 1", 'A', "P*,-1", 0, 0, 0, 2, "  2 ", '*', false},
-        {"trigonal second alternate segment", 'H', "P*", 1, 1, 1, 2, "147 ", '*', false},
-        {"trigonal second segment for R too", 'R', "P*c1", 1, 1, 1, 2, "165 ", '*', false},
-        {"orthorhombic setting", 'O', "Pmcn", 1, 1, 1, 2, " 62D", ' ', false},
-        {"cubic", 'C', "Fd3m", 1, 1, 1, 1, "227 ", ' ', false},
-        {"last main row of a segment", 'C', "Ia3d", 1, 1, 1, 2, "230 ", ' ', false},
-        {"another system's segment is not searched", 'T', "Pnma", 1, 1, 1, 2, "  0 ", ' ', true},
-        {"case counts", 'O', "PNMA", 1, 1, 1, 2, "  0 ", ' ', true},
-        {"input group is not reported", 'O', "Pxyz", 1, 1, 1, 1, "  0 ", ' ', false},
-        {"one-letter QX symbol is not reported", 'O', "P", 1, 1, 1, 2, "  0 ", ' ', false},
-        {"unknown crystal system", 'X', "P1", 1, 1, 1, 2, "  0 ", ' ', true},
+        {"beta punched: b unique", 'M', "P21/c", 1, 0, 1, 1, " 14A", ' ', 0},
+        {"gamma punched: c-unique rows have P21/b", 'M', "P21/c", 1, 1, 0, 1, "  0 ", ' ', 2},
+        {"c unique", 'M', "P21/b", 1, 1, 0, 1, " 14D", ' ', 0},
+        {"C centred on the face of the unique axis c", 'M', "C2/c", 1, 1, 0, 1, "  0 ", ' ', 2},
+        {"B centred on the face of the unique axis b", 'M', "B2/b", 1, 0, 1, 1, "  0 ", ' ', 2},
+        {"alpha punched: no segment", 'M', "P21/c", 0, 1, 1, 1, "  0 ", ' ', 2},
+        {"QX group is always b unique", 'M', "C2/c", 1, 1, 0, 2, " 15A", ' ', 0},
+        {"alternate part", 'M', "P*/*", 1, 0, 1, 1, " 10 ", '*', 0},
+        {"alternate part, c unique", 'M', "I*/a", 1, 1, 0, 1, " 15F", '*', 0},
+        {"anorthic alternate row 127", 'A', "P*", 0, 0, 0, 2, "  2 ", '*', 0},
+        {"anorthic alternate row 1", 'A', "P*,-1", 0, 0, 0, 2, "  2 ", '*', 0},
+        {"trigonal second alternate segment", 'H', "P*", 1, 1, 1, 2, "147 ", '*', 0},
+        {"trigonal second segment for R too", 'R', "P*c1", 1, 1, 1, 2, "165 ", '*', 0},
+        {"orthorhombic setting", 'O', "Pmcn", 1, 1, 1, 2, " 62D", ' ', 0},
+        {"cubic", 'C', "Fd3m", 1, 1, 1, 1, "227 ", ' ', 0},
+        {"last main row of a segment", 'C', "Ia3d", 1, 1, 1, 2, "230 ", ' ', 0},
+        {"another system's segment is not searched", 'T', "Pnma", 1, 1, 1, 2, "  0 ", ' ', 1},
+        {"case counts", 'O', "PNMA", 1, 1, 1, 2, "  0 ", ' ', 1},
+        {"input group not found is a warning", 'O', "Pxyz", 1, 1, 1, 1, "  0 ", ' ', 2},
+        {"one-letter input symbol is not reported", 'O', "P", 1, 1, 1, 1, "  0 ", ' ', 0},
+        {"blank input symbol is not reported", 'O', "", 1, 1, 1, 1, "  0 ", ' ', 0},
+        {"centred cell of an anorthic group", 'A', "C-1", 0, 0, 0, 1, "  0 ", ' ', 0},
+        {"one-letter QX symbol is not reported", 'O', "P", 1, 1, 1, 2, "  0 ", ' ', 0},
+        {"unknown crystal system", 'X', "P1", 1, 1, 1, 2, "  0 ", ' ', 1},
     };
     for (const LookupCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,14 +157,109 @@ TEST(SPGnum, LooksUpTheSegmentsOfTheCrystalSystem) {
         const SpaceGroupState& sg = t.ds.spaceGroup;
         EXPECT_EQ(c.selector == 1 ? sg.spaceGroupNumber : sg.qxSpaceGroupNumber, c.number);
         EXPECT_EQ(c.selector == 1 ? sg.spaceGroupFlag : sg.qxSpaceGroupFlag, c.flag);
-        EXPECT_EQ(t.ds.errorCount, c.reported ? 1 : 0);
-        if (c.reported) {
+        EXPECT_EQ(t.ds.errorCount, c.reported == 1 ? 1 : 0);
+        EXPECT_EQ(t.ds.warningCount, c.reported == 2 ? 1 : 0);
+        if (c.reported == 1) {
             ASSERT_EQ(t.report().size(), 3u);
             EXPECT_EQ(t.report()[1], " ** ERROR  >==>");
             EXPECT_EQ(t.report()[2], "  QX SPACE GROUP " + pad8(c.symbol) + " NOT IN TABLE");
+        } else if (c.reported == 2) {
+            ASSERT_EQ(t.report().size(), 3u);
+            EXPECT_EQ(t.report()[1], " ** WARNING ==>");
+            std::string message = "  SPACE GROUP \"" + pad8(c.symbol) + "\" NOT FOUND in TABLE, NUMBER SET to 0";
+            message.resize(69, ' ');
+            EXPECT_EQ(t.report()[2], message + "SPGnum  ");
         } else {
             EXPECT_TRUE(t.report().empty());
         }
+    }
+}
+
+TEST(SPGnum, NamesAnInputSymbolTheTableLacksWithTheSpellingItHas) {
+    // Symbols as CIFs and the International Tables write them. The number stays 0 and the
+    // punched symbol as it is; the warning says what the table holds.
+    struct Case {
+        char system;
+        bool cUnique;        // monoclinic: gamma punched instead of beta
+        const char* symbol;  // as punched
+        const char* hint;    // the second line of the warning; nullptr: none
+    };
+    const Case cases[] = {
+        {'R', false, "R -3 c", "  WITHOUT BLANKS IT IS \"R-3c\" (167) in the TABLE"},
+        {'R', false, "R -3 c :", "  THE TABLE SPELLS IT \"R-3c\" (167)"},
+        {'M', false, "P 21/c", "  WITHOUT BLANKS IT IS \"P21/c\" (14A) in the TABLE"},
+        {'M', false, "P121/c1", "  THE TABLE SPELLS IT \"P21/c\" (14A)"},
+        {'M', true, "P1121/b", "  THE TABLE SPELLS IT \"P21/b\" (14D)"},
+        {'M', true, "P21/c", nullptr},
+        {'O', false, "P n m a", "  WITHOUT BLANKS IT IS \"Pnma\" (62A) in the TABLE"},
+        {'H', false, "P 63/mmc", "  WITHOUT BLANKS IT IS \"P63/mmc\" (194) in the TABLE"},
+        {'H', false, "P6_3/mmc", "  THE TABLE SPELLS IT \"P63/mmc\" (194)"},
+        {'C', false, "Fm-3m", "  THE TABLE SPELLS IT \"Fm3m\" (225)"},
+        {'C', false, "F m -3 m", "  THE TABLE SPELLS IT \"Fm3m\" (225)"},
+        {'C', false, "Ia-3d", "  THE TABLE SPELLS IT \"Ia3d\" (230)"},
+        {'C', false, "P -4 3 m", "  WITHOUT BLANKS IT IS \"P-43m\" (215) in the TABLE"},
+        {'A', false, "P -1", "  WITHOUT BLANKS IT IS \"P-1\" (2) in the TABLE"},
+        {'T', false, "P4/nmm:2", "  THE TABLE SPELLS IT \"P4/nmm\" (129)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        TestRun t;
+        t.ds.crystalSystem = c.system;
+        t.ds.cell.IFA = t.ds.cell.IFB = t.ds.cell.IFC = 1;
+        (c.cUnique ? t.ds.cell.IFC : t.ds.cell.IFB) = 0;
+        t.ds.spaceGroupSymbol = pad8(c.symbol);
+        SPGnum(t.run, 1);
+        EXPECT_EQ(t.ds.spaceGroup.spaceGroupNumber, "  0 ");
+        EXPECT_EQ(t.ds.spaceGroupSymbol, pad8(c.symbol));
+        EXPECT_EQ(t.ds.warningCount, 1);
+        std::vector<std::string> r = t.report();
+        for (std::string& line : r) line.erase(line.find_last_not_of(' ') + 1);
+        std::vector<std::string> expected = {"", " ** WARNING ==>",
+                                             "  SPACE GROUP \"" + pad8(c.symbol) + "\" NOT FOUND in TABLE, NUMBER SET to 0"};
+        if (c.hint) expected.push_back(c.hint);
+        expected.back().resize(69, ' ');
+        expected.back() += "SPGnum";
+        EXPECT_EQ(r, expected);
+    }
+}
+
+TEST(SPGnum, EverySpellingOfTheLibraryIsNamedWithItsRow) {
+    // gemmi's spellings of each row's group in the row's setting (spaced out, the full
+    // monoclinic symbol, a setting suffix, the cubic -3) that fit the eight columns of a card:
+    // the warning names the row.
+    testing::TempDir dir;
+    std::string rows;
+    for (int r = 1; r <= kMainRowCount; ++r) rows += mainRowLine(r);
+    dir.write("rows.txt", rows);
+    const auto result = testing::runCommand("/usr/bin/python3 " TELWORN_SOURCE_DIR
+                                            "/tests/spacegroup/space_group_oracle.py spellings " +
+                                            dir.path + "/rows.txt 2>&1");
+    ASSERT_EQ(result.status, 0) << result.out;
+    const std::vector<std::string> lines = testing::splitRecords(result.out);
+    EXPECT_GT(lines.size(), 400u);
+    for (const std::string& line : lines) {
+        // symbol|number|system|spelling
+        std::vector<std::string> f;
+        for (std::size_t at = 0;;) {
+            const std::size_t bar = line.find('|', at);
+            f.push_back(line.substr(at, bar == std::string::npos ? bar : bar - at));
+            if (bar == std::string::npos) break;
+            at = bar + 1;
+        }
+        ASSERT_EQ(f.size(), 4u) << line;
+        TestRun t;
+        t.ds.crystalSystem = f[2][0];
+        t.ds.cell.IFA = t.ds.cell.IFB = t.ds.cell.IFC = 1;
+        (f[2] == "Mc" ? t.ds.cell.IFC : t.ds.cell.IFB) = 0;
+        t.ds.spaceGroupSymbol = pad8(f[3]);
+        SPGnum(t.run, 1);
+        EXPECT_EQ(t.ds.spaceGroup.spaceGroupNumber, "  0 ") << line;
+        std::string number = f[1];
+        number.erase(number.find_last_not_of(' ') + 1);
+        number.erase(0, number.find_first_not_of(' '));
+        const std::vector<std::string>& report = t.report();
+        ASSERT_EQ(report.size(), 4u) << line << ": the warning names no row";
+        EXPECT_NE(report[3].find("\"" + f[0] + "\" (" + number + ")"), std::string::npos) << line << "\n" << report[3];
     }
 }
 
