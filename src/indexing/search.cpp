@@ -18,7 +18,7 @@ constexpr double kRadian = kPi / 180.0;
 constexpr double kScreenWindow = 0.15;
 // Window of the refinement once the zero shift is fitted, and of the centring test.
 constexpr double kFitWindow = 0.06;
-// Lines screened (the first N), and how many of them may stay unmatched.
+// Lines screened (the first N); of them 2 may stay unmatched (1 of fewer than 10): impurities.
 constexpr int kScreenLines = 20;
 // A trial with more calculated positions below the N-th line than this many per line is too
 // large a cell for the data.
