@@ -471,19 +471,24 @@ void judgeTrials(const std::vector<Trial>& trials, const std::vector<Peak>& line
             if (k.system != 'A') continue;
             // A reduced cell with two angles near 90 degrees: the primitive monoclinic cell (or,
             // with three, orthorhombic) that the lattice check's tolerance of rough lines missed.
-            std::array<double, 6> r = reduced.reduced;
+            const std::array<double, 6> r = s.reduced;  // the Niggli cell of the refined cell
             int right = 0;
             for (std::size_t i = 3; i < 6; ++i) right += std::fabs(r[i] - 90) < kNearRightAngle;
             if (right >= 2) {
+                // The angle farthest from 90 is β of the monoclinic cell; with all three near,
+                // the orthorhombic cell is tried as well.
+                std::size_t unique = 3;
+                for (std::size_t i = 4; i < 6; ++i)
+                    if (std::fabs(r[i] - 90) > std::fabs(r[unique] - 90)) unique = i;
+                std::array<double, 6> mono = r;
                 for (std::size_t i = 3; i < 6; ++i)
-                    if (std::fabs(r[i] - 90) < kNearRightAngle && (right == 3 || i != 3 + static_cast<std::size_t>(
-                                                                                    std::max_element(r.begin() + 3, r.end(), [](double x, double y) {
-                                                                                        return std::fabs(x - 90) < std::fabs(y - 90);
-                                                                                    }) - (r.begin() + 3))))
-                        r[i] = 90;
-                const Candidate pseudo{right == 3 ? 'O' : 'M', 'P', r};
-                Solution m;
-                if (judge(pseudo, t, corrected, lines, reduced.reduced, options, punchedGroup, m)) found.push_back(m);
+                    if (i != unique) mono[i] = 90;
+                std::vector<Candidate> pseudo = {{'M', 'P', mono}};
+                if (right == 3) pseudo.push_back({'O', 'P', {r[0], r[1], r[2], 90, 90, 90}});
+                for (const Candidate& p : pseudo) {
+                    Solution m;
+                    if (judge(p, t, corrected, lines, reduced.reduced, options, punchedGroup, m)) found.push_back(m);
+                }
             }
             // A triclinic cell refined by the evaluation may show the symmetry of its lattice
             // that the trial, fitted to rough lines, missed.
