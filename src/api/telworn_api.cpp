@@ -27,6 +27,7 @@ struct Auxiliary::Files {
     std::string fileNameList;
     MemoryFolder folder;           // the list as TELWORNF.VLD and each file it names
     std::string referenceCodes;    // for the import; empty when the list names none
+    std::string zamNames, minerals;  // for the import's name check and mineral groups; likewise
 };
 
 std::string version() { return TELWORN_VERSION; }
@@ -81,7 +82,9 @@ Auxiliary::Auxiliary(const std::string& fileNameList) {
         if (!text)
             throw Error("telworn: cannot read " + names[k] + ", named in line " + std::to_string(k + 1) + " of " +
                         files->fileNameList);
+        if (k == 0) files->zamNames = *text;
         if (k == 2) files->referenceCodes = *text;
+        if (k == 4) files->minerals = *text;
         files->folder.inputs[names[k]] = std::move(*text);
     }
     // The run reads the list as TELWORNF.VLD of its own folder, whose names are then relative
@@ -132,6 +135,10 @@ ImportResult importCif(std::string_view cifText, const Auxiliary& auxiliary, con
     o.twoThetaMax = options.twoThetaMax;
     o.formPage = options.formPage;
     o.referenceCodes = auxiliary.files().referenceCodes;
+    o.standardNames = auxiliary.files().zamNames;
+    o.minerals = auxiliary.files().minerals;
+    o.block = options.block;
+    o.allBlocks = options.allBlocks;
     import::ImportResult r = import::importCif(cifText, options.fileName, o);
     if (r.status != 0) {
         std::string message = "telworn-import: no deck made from " + options.fileName;
