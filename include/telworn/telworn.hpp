@@ -1,4 +1,4 @@
-// TELWORN as a library: evaluate a data set, import a CIF, held in memory.
+// TELWORN as a library: evaluate a data set, import a CIF, index a powder pattern, held in memory.
 //
 // An evaluation takes the data file's text (the control card, then the card deck of one data
 // set) and gives what a run of `telworn` writes: the listing (TELWORN.OUT), the data-bank deck
@@ -14,12 +14,14 @@
 // is asked (an auxiliary file that cannot be read, a CIF from which no deck can be made).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace telworn::api {
@@ -102,5 +104,53 @@ struct ImportResult {
 // A data file from a CIF's text; the reference codes are those of `auxiliary`. Throws Error
 // (with the import's messages) when no deck can be made.
 ImportResult importCif(std::string_view cifText, const Auxiliary& auxiliary, const ImportOptions& options = {});
+
+// One observed line of a powder pattern.
+struct Peak {
+    double d = 0;          // angstroms
+    double intensity = 0;  // relative; 0 when not known
+};
+
+struct IndexOptions {
+    double wavelength = 1.5405981;    // angstroms, of the lines' 2θ (Cu Kα1)
+    double maxVolume = 0;             // largest primitive cell tried, cubic angstroms; 0: from the lines
+    std::string systems = "CHRTOMA";  // the crystal systems searched, by their codes
+    double timeLimit = 120;           // seconds; the best cells found by then are given
+    // The deck the lines came from (control card first): each solution's deck is this deck with
+    // its cell. Empty: a numerical deck is made of the lines.
+    std::string deck;
+};
+
+// A cell that indexes the lines, refined and judged by the evaluation of its deck.
+struct Solution {
+    char system = 'A';             // crystal-system code: C H R T O M A
+    char lattice = 'P';            // P A B C I F R
+    std::string spaceGroup;        // the symbol its deck carries
+    std::array<double, 6> cell{};  // a, b, c (angstroms), alpha, beta, gamma (degrees)
+    std::array<double, 6> esd{};   // 0 where the refinement gave none
+    double volume = 0;             // cubic angstroms
+    double M20 = 0;                // M(N) with its N, F(N) with its N, as the evaluation gives them
+    int MN = 0;
+    double FN = 0;
+    int FNN = 0;
+    double zeroShift = 0;          // degrees 2θ, observed minus true
+    int indexed = 0, unindexed = 0;
+    std::vector<double> unindexedLines;  // d of the lines it leaves unindexed
+    std::array<double, 6> reduced{};     // the Niggli cell of its primitive lattice
+    std::string deck;              // the deck with this cell, for a full evaluation
+};
+
+struct IndexResult {
+    std::vector<Solution> solutions;  // best first
+    bool timedOut = false;            // the time limit stopped the search
+};
+
+// The cells that index `lines`. Throws Error when the lines cannot be indexed (fewer than six,
+// a d that is not positive, two alike, no cell of the allowed volume), with the reason.
+IndexResult index(const std::vector<Peak>& lines, const Auxiliary& auxiliary, const IndexOptions& options = {});
+
+// The observed lines and wavelength of a deck (control card first), as the evaluation reads them.
+// Throws Error when the deck gives no lines.
+std::pair<std::vector<Peak>, double> linesOfDeck(std::string_view deck, const Auxiliary& auxiliary);
 
 }  // namespace telworn::api

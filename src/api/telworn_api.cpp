@@ -2,108 +2,63 @@
 // files held in memory, exactly as `telworn` runs on a folder.
 #include "telworn/telworn.hpp"
 
-#include <dlfcn.h>
-
-#include <filesystem>
+#include <optional>
 #include <sstream>
-#include <system_error>
 
 #include "driver/job_driver.hpp"
 #include "driver/setup.hpp"
 #include "export/entry.hpp"
 #include "export/json_summary.hpp"
 #include "import/cif_import.hpp"
+#include "indexing/indexing.hpp"
+#include "run/auxiliary.hpp"
 #include "run/run.hpp"
 
 namespace telworn::api {
-
-namespace fs = std::filesystem;
 
 // The name the data file has in the run's memory folder; the auxiliary files keep the names
 // their list gives them.
 constexpr std::string_view kDataFile = "DATAFILE";
 
 struct Auxiliary::Files {
-    std::string fileNameList;
-    MemoryFolder folder;           // the list as TELWORNF.VLD and each file it names
-    std::string referenceCodes;    // for the import; empty when the list names none
-    std::string zamNames, minerals;  // for the import's name check and mineral groups; likewise
-    // The same files as records, read from `folder` once: every evaluation reads them, none
-    // cuts them into records again.
+    // The list and its files as records, read once: every evaluation reads them, none cuts them
+    // into records again.
     std::shared_ptr<const telworn::Auxiliary> records;
+    // The import reads three of them whole: the standard names, the reference codes, the minerals.
+    std::string zamNames, referenceCodes, minerals;
 };
 
 std::string version() { return TELWORN_VERSION; }
 
-namespace {
-
-// The whole contents of a file, through the run's own reader (regular files only).
-std::optional<std::string> readText(const std::string& path) {
-    InputUnit unit;
-    if (!unit.openFile(path)) return std::nullopt;
-    std::string text;
-    while (std::optional<std::string> record = unit.next()) {
-        text += *record;
-        text += '\n';
-    }
-    return text;
-}
-
-// Where this code is: the Python module or the program it is linked into.
-fs::path codeLocation() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&installedFileNameList), &info) != 0 && info.dli_fname)
-        return fs::path(info.dli_fname);
-    return {};
-}
-
-}  // namespace
-
 std::string installedFileNameList() {
-    // PREFIX/bin/program, PREFIX/lib/pythonX/dist-packages/telworn.so: the list is in the first
-    // folder above that has share/telworn/TELWORNF.VLD; else where the build installs it.
-    std::error_code ec;
-    fs::path here = fs::weakly_canonical(codeLocation(), ec);
-    for (int up = 0; up < 5 && !here.empty() && here != here.parent_path(); ++up) {
-        here = here.parent_path();
-        const fs::path list = here / "share" / "telworn" / "TELWORNF.VLD";
-        if (fs::is_regular_file(list, ec)) return list.string();
-    }
-    return TELWORN_INSTALLED_DATADIR "/telworn/TELWORNF.VLD";
+    const std::string installed = telworn::installedFileNameList();
+    // Where this build installs it, so that the message names the place looked at.
+    return installed.empty() ? TELWORN_INSTALLED_DATADIR "/telworn/TELWORNF.VLD" : installed;
 }
 
 Auxiliary::Auxiliary(const std::string& fileNameList) {
     auto files = std::make_shared<Files>();
-    files->fileNameList = fileNameList.empty() ? installedFileNameList() : fileNameList;
-    InputUnit list;
-    if (!list.openFile(files->fileNameList))
-        throw Error("telworn: cannot read the file-name list " + files->fileNameList);
-    const std::array<std::string, 5> names = readFileNameList(list, files->fileNameList);
-    for (std::size_t k = 0; k < names.size(); ++k) {
-        if (names[k].empty()) continue;
-        std::optional<std::string> text = readText(names[k]);
+    files->records = std::make_shared<const telworn::Auxiliary>(fileNameList.empty() ? installedFileNameList() : fileNameList);
+    const telworn::Auxiliary& read = *files->records;
+    if (!read.listFound()) throw Error("telworn: cannot read the file-name list " + read.fileNameList());
+    for (int k = 0; k < kAuxiliaryFiles; ++k) {
+        const std::string& name = read.names()[static_cast<std::size_t>(k)];
+        if (name.empty()) continue;
+        std::optional<std::string> text = read.records(static_cast<AuxiliaryFile>(k)) ? readRegularFile(name) : std::nullopt;
         if (!text)
-            throw Error("telworn: cannot read " + names[k] + ", named in line " + std::to_string(k + 1) + " of " +
-                        files->fileNameList);
-        if (k == 0) files->zamNames = *text;
-        if (k == 2) files->referenceCodes = *text;
-        if (k == 4) files->minerals = *text;
-        files->folder.inputs[names[k]] = std::move(*text);
+            throw Error("telworn: cannot read " + name + ", named in line " + std::to_string(k + 1) + " of " +
+                        read.fileNameList());
+        if (k == kZamNames) files->zamNames = std::move(*text);
+        if (k == kReferenceCodes) files->referenceCodes = std::move(*text);
+        if (k == kStandardMinerals) files->minerals = std::move(*text);
     }
-    // The run reads the list as TELWORNF.VLD of its own folder, whose names are then relative
-    // to it: the list is rewritten with the names resolved above.
-    std::string resolved;
-    for (const std::string& name : names) resolved += name + "\n";
-    files->folder.inputs[kFileNameList] = resolved;
-    files->records = std::make_shared<const telworn::Auxiliary>(kFileNameList, &files->folder);
     files_ = std::move(files);
 }
 
-const std::string& Auxiliary::fileNameList() const { return files_->fileNameList; }
+const std::string& Auxiliary::fileNameList() const { return files_->records->fileNameList(); }
 
 Result evaluate(std::string_view dataFile, const Auxiliary& auxiliary, const EvaluateOptions& options) {
     MemoryFolder folder;
-    folder.base = &auxiliary.files().folder;
     const std::string name = options.dataFileName.empty() ? std::string(kDataFile) : options.dataFileName;
     folder.inputs[name] = std::string(dataFile);
 
@@ -151,6 +106,34 @@ ImportResult importCif(std::string_view cifText, const Auxiliary& auxiliary, con
         throw Error(message);
     }
     return ImportResult{std::move(r.deck), std::move(r.messages)};
+}
+
+IndexResult index(const std::vector<Peak>& lines, const Auxiliary& auxiliary, const IndexOptions& options) {
+    indexing::Options o;
+    o.wavelength = options.wavelength;
+    o.maxVolume = options.maxVolume;
+    o.systems = options.systems;
+    o.timeLimit = options.timeLimit;
+    o.deck = options.deck;
+    o.auxiliary = auxiliary.files().records;
+    std::vector<indexing::Peak> peaks;
+    for (const Peak& p : lines) peaks.push_back({p.d, p.intensity});
+    const indexing::Result r = indexing::index(peaks, o);
+    if (!r.error.empty()) throw Error("telworn-index: " + r.error);
+    IndexResult out;
+    out.timedOut = r.timedOut;
+    for (const indexing::Solution& s : r.solutions)
+        out.solutions.push_back({s.system, s.lattice, s.spaceGroup, s.cell, s.esd, s.volume, s.M20, s.MN, s.FN, s.FNN,
+                                 s.zeroShift, s.indexed, s.unindexed, s.unindexedLines, s.reduced, s.deck});
+    return out;
+}
+
+std::pair<std::vector<Peak>, double> linesOfDeck(std::string_view deck, const Auxiliary& auxiliary) {
+    const indexing::DeckLines found = indexing::linesOfDeck(deck, auxiliary.files().records);
+    if (!found.error.empty()) throw Error("telworn-index: " + found.error);
+    std::vector<Peak> lines;
+    for (const indexing::Peak& p : found.lines) lines.push_back({p.d, p.intensity});
+    return {lines, found.wavelength};
 }
 
 }  // namespace telworn::api

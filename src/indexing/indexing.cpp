@@ -74,15 +74,16 @@ struct Evaluation {
     std::array<double, 6> reduced{};
 };
 
-Evaluation evaluate(const std::string& deck, const MemoryFolder& files) {
+Evaluation evaluate(const std::string& deck, const std::shared_ptr<const Auxiliary>& auxiliary) {
     Evaluation e;
-    MemoryFolder folder = files;
+    MemoryFolder folder;
     folder.inputs[kDataFile] = deck;
     std::ostringstream out;
     std::istringstream answers;
     Console console(out, answers, false);
     Run run(console, Clock::fixed(946684800), {kDataFile});
     run.files.memory = &folder;
+    run.files.auxiliary = auxiliary;
     try {
         e.status = runDriver(run);
     } catch (const std::exception&) {
@@ -363,7 +364,7 @@ bool judge(const Candidate& k, const Trial& t, const std::vector<Peak>& correcte
     }
     const std::string group = genericSpaceGroup(system, lattice);
     const Evaluation refined =
-        evaluate(numericalDeck(corrected, options.wavelength, system, conventional, group, 1), options.files);
+        evaluate(numericalDeck(corrected, options.wavelength, system, conventional, group, 1), options.auxiliary);
     std::array<double, 6> cell = refined.refined ? refined.cell : conventional;
     const std::array<double, 6> esd = refined.refined ? refined.esd : std::array<double, 6>{};
     if (system == 'M') cell = bUnique(cell);
@@ -395,7 +396,7 @@ bool judge(const Candidate& k, const Trial& t, const std::vector<Peak>& correcte
         const std::string deck = options.deck.empty()
                                      ? numericalDeck(lines, options.wavelength, system, setting, useGroup, 0)
                                      : filledDeck(options.deck, system, setting, sesd, useGroup);
-        const Evaluation e = evaluate(deck, options.files);
+        const Evaluation e = evaluate(deck, options.auxiliary);
         if (e.status != 0) continue;
         if (any && e.M <= best.M20) continue;
         any = true;
@@ -455,7 +456,7 @@ void judgeTrials(const std::vector<Trial>& trials, const std::vector<Peak>& line
             p.d = options.wavelength / (2 * std::sin(tt * kPi / 360));
         }
         const Evaluation reduced =
-            evaluate(numericalDeck(corrected, options.wavelength, 'A', t.primitive, "P-1", 0), options.files);
+            evaluate(numericalDeck(corrected, options.wavelength, 'A', t.primitive, "P-1", 0), options.auxiliary);
         if (reduced.lattice.size() != 2 || reduced.lattice == "  ") continue;
         Candidate c{reduced.lattice[0], reduced.lattice[1], reduced.conventional};
         if (c.system == 'R') c.lattice = 'R';
@@ -493,7 +494,7 @@ void judgeTrials(const std::vector<Trial>& trials, const std::vector<Peak>& line
             // A triclinic cell refined by the evaluation may show the symmetry of its lattice
             // that the trial, fitted to rough lines, missed.
             const Evaluation again =
-                evaluate(numericalDeck(corrected, options.wavelength, 'A', s.cell, "P-1", 0), options.files);
+                evaluate(numericalDeck(corrected, options.wavelength, 'A', s.cell, "P-1", 0), options.auxiliary);
             if (again.lattice.size() != 2 || again.lattice[0] == 'A' || again.lattice == "  ") continue;
             const Candidate higher{again.lattice[0], again.lattice[1], again.conventional};
             Solution h;
@@ -512,15 +513,16 @@ bool looksLikeDeck(std::string_view text) {
     return cards >= 2;
 }
 
-DeckLines linesOfDeck(std::string_view deck, const MemoryFolder& files) {
+DeckLines linesOfDeck(std::string_view deck, const std::shared_ptr<const Auxiliary>& auxiliary) {
     DeckLines out;
-    MemoryFolder folder = files;
+    MemoryFolder folder;
     folder.inputs[kDataFile] = std::string(deck);
     std::ostringstream console;
     std::istringstream answers;
     Console c(console, answers, false);
     Run run(c, Clock::fixed(946684800), {kDataFile});
     run.files.memory = &folder;
+    run.files.auxiliary = auxiliary;
     try {
         runDriver(run);
     } catch (const std::exception&) {

@@ -8,11 +8,13 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "run/auxiliary.hpp"
 #include "run/run.hpp"
 
 namespace telworn::indexing {
@@ -29,8 +31,8 @@ struct Options {
     std::string systems = "CHRTOMA";  // crystal-system codes searched
     double timeLimit = 120;         // seconds; the best cells found by then are reported
     std::function<void(std::string_view)> progress;  // a short note per stage; may be empty
-    // The auxiliary files the evaluation reads (TELWORNF.VLD and the five files it names), by name.
-    MemoryFolder files;
+    // The auxiliary files the evaluations read, read once and shared (run/auxiliary.hpp).
+    std::shared_ptr<const Auxiliary> auxiliary;
     // The deck the lines came from (control card first), when they came from one: the solutions'
     // decks are this deck with the cell filled in. Empty: a numerical deck is made of the lines.
     std::string deck;
@@ -75,7 +77,7 @@ struct DeckLines {
     double wavelength = 0;
     std::string error;
 };
-DeckLines linesOfDeck(std::string_view deck, const MemoryFolder& files);
+DeckLines linesOfDeck(std::string_view deck, const std::shared_ptr<const Auxiliary>& auxiliary);
 
 // A plain list, one line a row: d (or 2θ with `twoTheta`) and optionally a relative intensity;
 // blank rows and rows starting with '#' are skipped. An unreadable row is an error.

@@ -23,6 +23,7 @@
 #include "export/entry.hpp"
 #include "export/json_summary.hpp"
 #include "export/svg_pattern.hpp"
+#include "run/auxiliary.hpp"
 
 namespace {
 
@@ -71,16 +72,6 @@ struct Export {
     std::string path;    // "-": the standard output
     void (*write)(const telworn::Entry&, std::ostream&);
 };
-
-// The file-name list an installed TELWORN keeps beside its data, found from where this
-// program is (PREFIX/bin/telworn -> PREFIX/share/telworn/TELWORNF.VLD); empty when there is none.
-std::string installedFileNameList() {
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    const std::filesystem::path list = self.parent_path().parent_path() / "share" / "telworn" / "TELWORNF.VLD";
-    return std::filesystem::is_regular_file(list, ec) ? list.string() : std::string();
-}
 
 // True when `path` names the same file as `other` (neither need exist yet).
 bool sameFile(const std::string& path, const std::string& other) {
@@ -161,7 +152,7 @@ int evaluateIntoFolder(const std::string& outDir, const std::vector<std::string>
         return kExportFailed;
     }
     telworn::ManyDecksOptions options;
-    options.installedFileNameList = installedFileNameList();
+    options.installedFileNameList = telworn::installedFileNameList();
     // Without a list in the folder, an installed TELWORN takes its own and says so.
     if (fileNameList == telworn::kFileNameList && !options.installedFileNameList.empty() &&
         !std::filesystem::exists(fileNameList, ec)) {
@@ -254,7 +245,7 @@ int main(int argc, char** argv) {
                                  !noWait && isatty(STDIN_FILENO) != 0);
         telworn::Run run(console, telworn::Clock::fromEnvironment(), dataFile);
         run.files.fileNameList = fileNameList;
-        run.files.installedFileNameList = installedFileNameList();
+        run.files.installedFileNameList = telworn::installedFileNameList();
         const int status = telworn::runDriver(run);
         tellStandardError(run, dataFile);
         return writeExports(exports, run, status, "");

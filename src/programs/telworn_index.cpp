@@ -66,45 +66,6 @@ bool number(const std::string& s, double& v) {
     }
 }
 
-std::string installedFileNameList() {
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    const std::filesystem::path list = self.parent_path().parent_path() / "share" / "telworn" / "TELWORNF.VLD";
-    return std::filesystem::is_regular_file(list, ec) ? list.string() : std::string();
-}
-
-// The auxiliary files of the list, held in memory under names of their own.
-bool auxiliaryFiles(const std::string& listPath, telworn::MemoryFolder& folder, std::string& why) {
-    std::string list;
-    if (!readWhole(listPath, list)) {
-        why = "cannot read the file-name list " + listPath;
-        return false;
-    }
-    const std::string::size_type slash = listPath.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : listPath.substr(0, slash + 1);
-    std::istringstream in(list);
-    std::string memoryList;
-    for (int k = 1; k <= 5; ++k) {
-        std::string name;
-        std::getline(in, name);
-        if (!name.empty() && name.back() == '\r') name.pop_back();
-        name.erase(name.find_last_not_of(' ') + 1);
-        name.erase(0, name.find_first_not_of(' '));
-        if (!name.empty() && name[0] != '/') name = dir + name;
-        const std::string key = "auxiliary" + std::to_string(k) + ".dat";
-        std::string bytes;
-        if (!readWhole(name, bytes) && k == 4) {
-            why = "cannot read the extinction file " + name + " named in " + listPath;
-            return false;
-        }
-        folder.inputs[key] = bytes;
-        memoryList += key + "\n";
-    }
-    folder.inputs["TELWORNF.VLD"] = memoryList;
-    return true;
-}
-
 const char* systemName(char c) {
     switch (c) {
         case 'C': return "cubic";
@@ -198,18 +159,21 @@ int main(int argc, char** argv) {
         listPath = telworn::kFileNameList;
         std::error_code ec;
         if (!std::filesystem::is_regular_file(listPath, ec)) {
-            const std::string installed = installedFileNameList();
+            const std::string installed = telworn::installedFileNameList();
             if (!installed.empty()) listPath = installed;
         }
     }
-    std::string why;
-    if (!auxiliaryFiles(listPath, options.files, why)) return fail(why);
+    options.auxiliary = std::make_shared<const telworn::Auxiliary>(listPath);
+    if (!options.auxiliary->listFound()) return fail("cannot read the file-name list " + listPath);
+    if (!options.auxiliary->records(telworn::kExtinctions))
+        return fail("cannot read the extinction file " + options.auxiliary->names()[telworn::kExtinctions] +
+                    " named in " + listPath);
     std::string text;
     if (!readWhole(input, text)) return fail("cannot read " + input);
 
     telworn::indexing::DeckLines lines;
     if (telworn::indexing::looksLikeDeck(text)) {
-        lines = telworn::indexing::linesOfDeck(text, options.files);
+        lines = telworn::indexing::linesOfDeck(text, options.auxiliary);
         options.deck = text;
         options.wavelength = lines.wavelength;
     } else {

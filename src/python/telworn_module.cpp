@@ -59,6 +59,64 @@ PYBIND11_MODULE(_telworn, m) {
         },
         py::arg("cif"), py::arg("auxiliary"), py::arg("options"));
 
+    m.def(
+        "index",
+        [](const std::vector<std::pair<double, double>>& lines, const Auxiliary& auxiliary, IndexOptions options) {
+            std::vector<Peak> peaks;
+            for (const auto& [d, intensity] : lines) peaks.push_back({d, intensity});
+            IndexResult r;
+            {
+                py::gil_scoped_release unlocked;
+                r = index(peaks, auxiliary, options);
+            }
+            py::list solutions;
+            for (const Solution& s : r.solutions) {
+                py::dict d;
+                d["system_code"] = std::string(1, s.system);
+                d["lattice"] = std::string(1, s.lattice);
+                d["space_group"] = s.spaceGroup;
+                d["cell"] = s.cell;
+                d["esd"] = s.esd;
+                d["volume"] = s.volume;
+                d["M20"] = s.M20;
+                d["M_N"] = s.MN;
+                d["FN"] = s.FN;
+                d["F_N"] = s.FNN;
+                d["zero_shift"] = s.zeroShift;
+                d["indexed"] = s.indexed;
+                d["unindexed"] = s.unindexed;
+                d["unindexed_lines"] = s.unindexedLines;
+                d["reduced_cell"] = s.reduced;
+                d["deck"] = bytes(s.deck);
+                solutions.append(d);
+            }
+            return py::make_tuple(solutions, r.timedOut);
+        },
+        py::arg("lines"), py::arg("auxiliary"), py::arg("options"));
+
+    m.def(
+        "lines_of_deck",
+        [](py::bytes deck, const Auxiliary& auxiliary) {
+            const std::string text = deck;
+            std::pair<std::vector<Peak>, double> found;
+            {
+                py::gil_scoped_release unlocked;
+                found = linesOfDeck(text, auxiliary);
+            }
+            std::vector<std::pair<double, double>> lines;
+            for (const Peak& p : found.first) lines.emplace_back(p.d, p.intensity);
+            return py::make_tuple(lines, found.second);
+        },
+        py::arg("deck"), py::arg("auxiliary"));
+
+    py::class_<IndexOptions>(m, "IndexOptions")
+        .def(py::init<>())
+        .def_readwrite("wavelength", &IndexOptions::wavelength)
+        .def_readwrite("max_volume", &IndexOptions::maxVolume)
+        .def_readwrite("systems", &IndexOptions::systems)
+        .def_readwrite("time_limit", &IndexOptions::timeLimit)
+        .def_readwrite("deck", &IndexOptions::deck);
+
     py::class_<ImportOptions>(m, "ImportOptions")
         .def(py::init<>())
         .def_readwrite("run", &ImportOptions::run)

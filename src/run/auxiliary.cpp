@@ -1,6 +1,10 @@
 #include "run/auxiliary.hpp"
 
+#include <dlfcn.h>
+
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "run/char_utils.hpp"
@@ -32,6 +36,27 @@ const std::string* MemoryFolder::find(std::string_view name) const {
         if (found != folder->inputs.end()) return &found->second;
     }
     return nullptr;
+}
+
+std::string installedFileNameList() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // The shared object this code is in (the Python module), else the program (a static program
+    // has no dynamic symbol table for dladdr to search).
+    fs::path self;
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&installedFileNameList), &info) != 0 && info.dli_fname && *info.dli_fname)
+        self = fs::weakly_canonical(info.dli_fname, ec);
+    if (self.empty() || ec) self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    // PREFIX/bin/telworn: two folders up; PREFIX/lib/python3.X/dist-packages/telworn/_telworn.so: five.
+    for (int up : {2, 5}) {
+        fs::path prefix = self;
+        for (int k = 0; k < up; ++k) prefix = prefix.parent_path();
+        const fs::path list = prefix / "share" / "telworn" / "TELWORNF.VLD";
+        if (fs::is_regular_file(list, ec)) return list.string();
+    }
+    return {};
 }
 
 std::string folderOf(const std::string& name) {

@@ -39,6 +39,10 @@ enum AuxiliaryFile : int { kZamNames = 0, kQxNames = 1, kReferenceCodes = 2, kEx
 // `listFolder` (the list's folder with its final '/', or empty), so that a list given with --vld
 // serves a run in any folder.
 std::array<std::string, kAuxiliaryFiles> fileNameListNames(InputUnit& list, const std::string& listFolder);
+// The file-name list an installed TELWORN keeps beside its auxiliary files, found from where this
+// code is: PREFIX/bin/PROGRAM, or the Python module PREFIX/lib/python3*/dist-packages/telworn/
+// -> PREFIX/share/telworn/TELWORNF.VLD; empty when there is none.
+std::string installedFileNameList();
 // The folder of a file name, with its final '/'; empty for a name without one.
 std::string folderOf(const std::string& name);
 

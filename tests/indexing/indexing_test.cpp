@@ -40,10 +40,16 @@ const MemoryFolder& shippedFiles() {
     return folder;
 }
 
+// The same files read once, as the evaluations of the indexing share them.
+const std::shared_ptr<const Auxiliary>& shippedAuxiliary() {
+    static const auto auxiliary = std::make_shared<const Auxiliary>("TELWORNF.VLD", &shippedFiles());
+    return auxiliary;
+}
+
 Options optionsFor(double wavelength = 1.5405981) {
     Options o;
     o.wavelength = wavelength;
-    o.files = shippedFiles();
+    o.auxiliary = shippedAuxiliary();
     o.timeLimit = 120;
     return o;
 }
@@ -194,7 +200,7 @@ TEST_P(ExampleDeck, IndexedAsTheEditorsCell) {
     const double editorM = editor.run.ds.pattern.fomM;
 
     const std::string stripped = withoutCell(deck);
-    const DeckLines lines = linesOfDeck(stripped, shippedFiles());
+    const DeckLines lines = linesOfDeck(stripped, shippedAuxiliary());
     ASSERT_EQ(lines.error, "");
     Options o = optionsFor(lines.wavelength);
     o.deck = stripped;
@@ -219,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExampleDeck,
 // The example without a cell: spinel, cubic F with a = 8.0832.
 TEST(Indexing, DeckWithoutCellGetsItsCell) {
     const std::string deck = readWhole(fs::path(TELWORN_SOURCE_DIR) / "examples/spinel.dat");
-    const DeckLines lines = linesOfDeck(deck, shippedFiles());
+    const DeckLines lines = linesOfDeck(deck, shippedAuxiliary());
     Options o = optionsFor(lines.wavelength);
     o.deck = deck;
     const Result r = index(lines.lines, o);

@@ -1,6 +1,7 @@
 """The Python module, installed, against the programs it wraps."""
 import concurrent.futures
 import json
+import math
 import os
 import pathlib
 import resource
@@ -97,3 +98,22 @@ def test_memory_stays_flat_over_many_evaluations(auxiliary):
     for i in range(2000):
         telworn.evaluate(decks[i % len(decks)], auxiliary, epoch=EPOCH)
     assert rss() - before < 4096
+
+
+def test_index_finds_the_cell_of_a_deck_without_one(auxiliary):
+    spinel = (SOURCE / "examples" / "spinel.dat").read_text()
+    best = telworn.index(spinel, auxiliary)[0]
+    assert (best.system, best.lattice) == ("cubic", "F")
+    assert best.cell[0] == pytest.approx(8.08, abs=0.01)
+    evaluated = telworn.evaluate(best.deck, auxiliary, epoch=EPOCH)
+    assert evaluated.exit_status == 0
+    assert evaluated.summary["figuresOfMerit"]["M"]["value"] == pytest.approx(best.M20, rel=1e-6)
+    # The same lines as 2-theta: the same cell.
+    a = best.cell[0]
+    two_theta = [2 * math.degrees(math.asin(1.5405981 * math.sqrt(h * h + k * k + l * l) / (2 * a)))
+                 for h, k, l in [(1, 1, 1), (2, 2, 0), (3, 1, 1), (2, 2, 2), (4, 0, 0), (3, 3, 1), (4, 2, 2),
+                                 (5, 1, 1), (4, 4, 0), (5, 3, 1)]]
+    again = telworn.index(two_theta, auxiliary, two_theta=True, systems="C")[0]
+    assert again.cell[0] == pytest.approx(a, abs=0.001)
+    with pytest.raises(telworn.Error):
+        telworn.index([2.0, 1.5, 1.0], auxiliary)

@@ -1,4 +1,5 @@
-"""TELWORN from Python: evaluate crystallographic and powder-diffraction data sets, import CIFs.
+"""TELWORN from Python: evaluate crystallographic and powder-diffraction data sets, import CIFs,
+index powder patterns.
 
     >>> import telworn
     >>> r = telworn.evaluate(open("examples/corundum.dat").read())
@@ -17,13 +18,15 @@ A malformed deck is not an exception: it is an evaluation whose findings say wha
 cannot be read, a CIF from which no deck can be made).
 """
 import json
+import math
 import os
 import warnings
 from dataclasses import dataclass, field
 
 from . import _telworn
 
-__all__ = ["Auxiliary", "CifWarning", "Error", "Finding", "Result", "evaluate", "import_cif", "__version__"]
+__all__ = ["Auxiliary", "CifWarning", "Error", "Finding", "Result", "Solution", "evaluate", "import_cif", "index",
+           "__version__"]
 
 __version__ = _telworn.version()
 Error = _telworn.Error
@@ -134,18 +137,20 @@ def evaluate(deck, auxiliary=None, *, name="DATAFILE", epoch=None):
 
 
 def import_cif(path_or_text, auxiliary=None, *, run="zam", id="", radiation="CuKa1",
-               two_theta_max=90.0, form_page=False):
+               two_theta_max=90.0, form_page=False, block="", all_blocks=False):
     """A data file (str) from a CIF: a path to a CIF file, or the CIF's text itself.
 
     ``run`` is "zam", "qx" or "numerical"; ``id`` the data set's identifier (default from the
     block name); ``radiation`` one of CuKa1, CoKa1, CrKa1, FeKa1, MoKa1, AgKa1; ``two_theta_max``
-    where the calculated pattern stops. What the import noticed is issued as :class:`CifWarning`
+    where the calculated pattern stops; ``block`` the data block to import (default: the file's
+    first phase), ``all_blocks`` every phase, one deck after the other. What the import noticed is issued as :class:`CifWarning`
     warnings. Raises :class:`Error` when no deck can be made, and
     OSError when the path cannot be read.
     """
     options = _telworn.ImportOptions()
     options.run, options.id, options.radiation = run, id, radiation
     options.two_theta_max, options.form_page = float(two_theta_max), bool(form_page)
+    options.block, options.all_blocks = block, bool(all_blocks)
     if isinstance(path_or_text, os.PathLike) or (
             isinstance(path_or_text, str) and "\n" not in path_or_text and os.path.exists(path_or_text)):
         options.file_name = os.fspath(path_or_text)
@@ -157,3 +162,67 @@ def import_cif(path_or_text, auxiliary=None, *, run="zam", id="", radiation="CuK
     for message in messages:
         warnings.warn(message, CifWarning, stacklevel=2)
     return deck.decode(ENCODING)
+
+
+SYSTEMS = {"C": "cubic", "H": "hexagonal", "R": "rhombohedral", "T": "tetragonal", "O": "orthorhombic",
+           "M": "monoclinic", "A": "triclinic"}
+
+
+@dataclass(frozen=True)
+class Solution:
+    """A cell that indexes the lines, refined and judged by the evaluation of its deck (the
+    fields of ``telworn-index --json``)."""
+
+    system: str            # "cubic" ... "triclinic"
+    system_code: str       # C H R T O M A, the deck's column 79
+    lattice: str           # P A B C I F R
+    space_group: str       # the symbol its deck carries
+    cell: tuple            # a, b, c (angstroms), alpha, beta, gamma (degrees)
+    esd: tuple             # 0 where the refinement gave none
+    volume: float
+    M20: float             # M(N) with its N, F(N) with its N, as the evaluation gives them
+    M_N: int
+    FN: float
+    F_N: int
+    zero_shift: float      # degrees 2-theta, observed minus true
+    indexed: int
+    unindexed: int
+    unindexed_lines: tuple  # d of the lines it leaves unindexed
+    reduced_cell: tuple     # the Niggli cell of its primitive lattice
+    deck: str               # the deck with this cell, for a full evaluation
+
+
+def index(lines, auxiliary=None, *, two_theta=False, wavelength=1.5405981, max_volume=0,
+          systems="CHRTOMA", time_limit=120):
+    """The cells that index a powder pattern, best first: a list of :class:`Solution`.
+
+    ``lines`` is a deck (its text, the control card first: its observed lines and wavelength are
+    used, and each solution's ``deck`` is that deck with the cell filled in) or a sequence of
+    lines, each a d-spacing in angstroms (2-theta in degrees with ``two_theta``) or a pair
+    (d, relative intensity). ``max_volume`` bounds the primitive cell (0: from the lines),
+    ``systems`` names the crystal systems searched by their codes (C H R T O M A), and
+    ``time_limit`` stops the search with the best cells found by then (seconds). Raises
+    :class:`Error` when the lines cannot be indexed, with the reason.
+    """
+    auxiliary = _auxiliary(auxiliary)
+    options = _telworn.IndexOptions()
+    options.wavelength, options.max_volume = float(wavelength), float(max_volume)
+    options.systems, options.time_limit = systems, float(time_limit)
+    if isinstance(lines, (str, bytes, bytearray)):
+        deck = _bytes(lines)
+        peaks, options.wavelength = _telworn.lines_of_deck(deck, auxiliary._native)
+        options.deck = deck.decode(ENCODING)
+    else:
+        peaks = []
+        for line in lines:
+            position, intensity = (line, 0.0) if isinstance(line, (int, float)) else tuple(line)
+            if two_theta:
+                position = wavelength / (2 * math.sin(math.radians(position) / 2))
+            peaks.append((float(position), float(intensity)))
+    solutions, _ = _telworn.index(peaks, auxiliary._native, options)
+    return [Solution(system=SYSTEMS.get(s["system_code"], "triclinic"), cell=tuple(s["cell"]), esd=tuple(s["esd"]),
+                     unindexed_lines=tuple(s["unindexed_lines"]), reduced_cell=tuple(s["reduced_cell"]),
+                     deck=s["deck"].decode(ENCODING),
+                     **{k: v for k, v in s.items()
+                        if k not in ("cell", "esd", "unindexed_lines", "reduced_cell", "deck")})
+            for s in solutions]
