@@ -14,15 +14,17 @@ telworn-probe in batch mode, and requires for each:
     the axes of one of the Niggli cells of the ideal lattice (cctbx's Niggli cell of the ideal
     turned by each rotation of its lattice symmetry group); which of the two it was is counted
     and printed; a cell that the tolerance put on a boundary by chance is listed;
-  - every reduced cell is a Niggli cell by cctbx's is_niggli_cell at the reduction's tolerance (1.0E-4 A times the cube root of the volume, in square angstroms on the
-    terms of the form with doubled cross terms), judged on the metric the reduced axes give the
-    input cell; the counts at cctbx's relative epsilons 1.0E-3 and 1.0E-5, and of the cells that
-    gemmi's reduction at the tolerance leaves as they are, are printed beside them;
+  - every reduced cell is a Niggli cell by cctbx's is_niggli_cell at the reduction's tolerance
+    (1.0E-4 A times the cube root of the volume, in square angstroms on the terms of the form
+    with doubled cross terms; a tenth of it, or less, for a cell whose lattice has no cell that
+    meets the conditions within it, as the reduction reports), judged on the form in double that
+    the reduction ended with, which must be the metric the reduced axes give the input cell; the
+    counts at cctbx's relative epsilons 1.0E-3 and 1.0E-5, and of the cells that gemmi's
+    reduction at the tolerance leaves as they are, are printed beside them;
   - near-special cells (each special lattice -- equal edges, cubic F, I and P, tetragonal I,
     hexagonal, rhombohedral, orthohexagonal, centred orthorhombic and monoclinic -- changed a
-    little and put on skewed axes) are held to the lattice, volume and failure checks and need
-    not match one Niggli cell (at a tolerance several cells of such a lattice are); how many are
-    Niggli cells by cctbx is printed, and those that are not are listed;
+    little and put on skewed axes) are held to the Niggli, lattice, volume and failure checks and
+    need not match one Niggli cell (at a tolerance several cells of such a lattice are);
   - every reduced axis is a lattice vector of the centred input lattice, and the three span one
     lattice point (integral coordinates up to the centering translations);
   - the volumes agree: input cell, reduced cell (input volume over the number of lattice points
@@ -87,9 +89,8 @@ DEGREES_PER_RADIAN = 57.29578  # the program's
 
 def reduced_metric(completed, rows):
     """The metric the reduced axes (rows over the input cell) give the input cell, in double with
-    the program's degrees per radian: the cell the reduction tested. The recorded REALs move the
-    terms by about 1E-2 of the tolerance, enough to put a term that the reduction found just
-    outside it just inside."""
+    the program's degrees per radian: what the form the reduction ended with must be, up to the
+    rounding of the input cell's cosines."""
     a, b, c = completed[:3]
     ca, cb, cg = (math.cos(x / DEGREES_PER_RADIAN) for x in completed[3:6])
     g = [[a * a, a * b * cg, a * c * cb], [a * b * cg, b * b, b * c * ca], [a * c * cb, b * c * ca, c * c]]
@@ -100,16 +101,17 @@ def reduced_metric(completed, rows):
                                             term(r1, r2), term(r1, r3), term(r2, r3)))
 
 
-def niggli_verdicts(cell):
-    """cctbx's is_niggli_cell at the reduction's tolerance and at the two tolerances beside it,
-    and gemmi's reduction at the reduction's tolerance leaving the cell as it is (gemmi's own
-    predicate tests the signs and equal edges exactly, without a tolerance)."""
+def niggli_verdicts(cell, tolerance):
+    """cctbx's is_niggli_cell at the tolerance the reduction met (square angstroms) and at the two
+    relative tolerances beside the reduction's own, and gemmi's reduction at that tolerance
+    leaving the cell as it is (gemmi's own predicate tests the signs and equal edges exactly,
+    without a tolerance)."""
     params = cell.parameters()
-    verdicts = {"cctbx": cell.is_niggli_cell(relative_epsilon=NIGGLI_TOL_LENGTH)}
+    verdicts = {"cctbx": cell.is_niggli_cell(relative_epsilon=tolerance / cell.volume() ** (1 / 3.0))}
     for rel in OTHER_RELATIVE_EPSILONS:
         verdicts["cctbx %.0e" % rel] = cell.is_niggli_cell(relative_epsilon=rel)
     g = gemmi.GruberVector(gemmi.UnitCell(*params), None)
-    g.niggli_reduce(epsilon=reduction_tolerance(cell.volume()), iteration_limit=ORACLE_ITERATIONS)
+    g.niggli_reduce(epsilon=tolerance, iteration_limit=ORACLE_ITERATIONS)
     verdicts["gemmi"] = same_cell(g.cell_parameters(), params, angle_tol=1.0e-3)
     return verdicts
 
@@ -494,11 +496,7 @@ def check(case, result):
     for line in result.get("report", []):
         if any(text in line for text in FAILURE_TEXTS):
             case.failed_reduction = True
-            # Known: a near-special cell may cycle among cells that the tolerance all refuses
-            # and end after 20 transformations with error 41 (cctbx's Krivy-Gruber reduction at
-            # the same tolerance exceeds its iteration limit on them too); listed below.
-            if not case.near_special:
-                faults.append("the reduction failed: " + line.strip())
+            faults.append("the reduction failed: " + line.strip())
     completed = numbers(result["completed"][0][2:])
     reduced = numbers(result["reduced"][0])
     qx = numbers(result["qxcell"][0])
@@ -533,13 +531,27 @@ def check(case, result):
 
     # The reduced cell against the Niggli cell (or, near a boundary, the ideal's Niggli axes).
     matched = next((k for k, q in enumerate(candidates) if same_cell(reduced, q)), None)
-    case.verdicts = niggli_verdicts(reduced_metric(completed[:6], rows))
-    # Required of every cell but the extreme ones (whose terms of 10^7 square angstroms carry the
-    # rounding of thousands of steps, at the scale of the tolerance; they must match an oracle's
-    # cell instead) and the near-special ones (counted and listed below). gemmi's verdict is
-    # counted: its reduction settles signs and equal edges exactly, without the tolerance.
-    if not case.verdicts["cctbx"] and not case.extreme and not case.near_special:
-        faults.append("reduced cell is not a Niggli cell by cctbx at the reduction's tolerance")
+    # Judged on the form the reduction ended with, in double, not on the metric of the reduced
+    # axes computed here again: the reduction takes the metric of the input cell from its REALs
+    # (single-precision cosines), which moves the terms by up to 1E-7 of the longest square, a
+    # few per cent of the tolerance in a long cell, and a cell that the reduction found reduced
+    # with a term that close to the tolerance is then judged on another metric than its own.
+    # (The cell rounded to REALs on card D moves the terms as much; it is not what the reduction
+    # tested.) The form must be that metric up to such rounding.
+    exact = numbers(result["exactform"][0])
+    form, tolerance = exact[:6], exact[6]
+    axes = reduced_metric(completed[:6], rows).metrical_matrix()
+    axes = axes[:3] + (axes[5], axes[4], axes[3])  # A, B, C, D, E, F
+    spread = 1.0e-6 * max(abs(x) for x in axes[:3])
+    if any(abs(x - y) > spread for x, y in zip(form, axes)):
+        faults.append("reduced form %s is not the metric of the reduced axes %s" % (form, axes))
+    exact_cell = uctbx.unit_cell(metrical_matrix=tuple(form[:3]) + (form[5], form[4], form[3]))
+    case.tolerance_narrowed = tolerance < 0.999 * reduction_tolerance(exact_cell.volume())
+    case.verdicts = niggli_verdicts(exact_cell, tolerance)
+    # Required of every cell. gemmi's verdict is counted: its reduction settles signs and equal
+    # edges exactly, without the tolerance.
+    if not case.verdicts["cctbx"]:
+        faults.append("reduced cell is not a Niggli cell by cctbx at the tolerance %.3e" % tolerance)
     if matched is None and case.near_special:
         matched = "near special"  # a Niggli cell at the tolerance; which of them is not fixed
     elif matched is None and case.verdicts["cctbx"]:
@@ -648,10 +660,11 @@ def main(argv):
         print("Niggli cells by %s at %s: %d of %d cells, %d of %d near special lattices"
               % (key.split()[0], tolerance, sum(c.verdicts[key] for c in judged), len(judged),
                  sum(c.verdicts[key] for c in near), len(near)))
-    for case in near:
-        if not case.verdicts["cctbx"] or case.failed_reduction:
-            print("  not a Niggli cell by cctbx%s: %-24s %s" % (
-                " (error 41)" if case.failed_reduction else "", case.label, case.probe_line()))
+    narrowed = [c for c in judged if c.tolerance_narrowed]
+    print("%d cells on which the repairs cycled at the tolerance (near cubic F and centred"
+          " orthorhombic lattices no cell meets it), reduced within a tenth of it or less:" % len(narrowed))
+    for case in narrowed:
+        print("  %-24s %s" % (case.label, case.probe_line()))
     for key in sorted(worst):
         seconds, case = worst[key]
         print("worst time per cell, %-26s %9.6f s  %s" % (key, seconds, case.probe_line()))
