@@ -185,14 +185,16 @@ bool searchReducedCell(Run& run) {
             if (v.square + eps < u.square) continue;  // a <= b within the tolerance
             for (const Vector& w : vectors) {
                 if (w.square + eps < v.square) continue;
-                const int det = u.v[0] * (v.v[1] * w.v[2] - v.v[2] * w.v[1]) - u.v[1] * (v.v[0] * w.v[2] - v.v[2] * w.v[0]) +
+                const int det = u.v[0] * (v.v[1] * w.v[2] - v.v[2] * w.v[1]) -
+                                u.v[1] * (v.v[0] * w.v[2] - v.v[2] * w.v[0]) +
                                 u.v[2] * (v.v[0] * w.v[1] - v.v[1] * w.v[0]);
                 if (det != 1) continue;
-                transformForm(cs, Matrix3::rows({static_cast<float>(u.v[0]), static_cast<float>(u.v[1]),
+                const Matrix3 S = Matrix3::rows({static_cast<float>(u.v[0]), static_cast<float>(u.v[1]),
                                                  static_cast<float>(u.v[2]), static_cast<float>(v.v[0]),
                                                  static_cast<float>(v.v[1]), static_cast<float>(v.v[2]),
                                                  static_cast<float>(w.v[0]), static_cast<float>(w.v[1]),
-                                                 static_cast<float>(w.v[2])}));
+                                                 static_cast<float>(w.v[2])});
+                transformForm(cs, S);
                 NORM(run);
                 if (cs.reducedForm.type != 0) NIGGLI(run);
                 if (cs.reducedForm.type != 0 && cs.reductionControl.done == 1) return true;
@@ -252,8 +254,13 @@ void REDUCE(Run& run) {
     f.E = G[4];
     f.F = G[3];
     f.type = 0;
-    // The volume is the same for every cell of the lattice: one tolerance for the whole reduction.
-    cs.reductionControl.niggliTolerance = niggliTolerance(std::sqrt(std::max(0.0, volumeSquared(f))));
+    // The volume is the same for every cell of the lattice: one tolerance for the whole reduction,
+    // from the cell the pair reduction leaves. The determinant of a long skew form cancels its
+    // products of 10^19 to 10^13 and lost a few per cent of the volume, while the pairs reduced
+    // it is a difference of terms of its own size.
+    auto setTolerance = [&] {
+        cs.reductionControl.niggliTolerance = niggliTolerance(std::sqrt(std::max(0.0, volumeSquared(f))));
+    };
 
     // 2. Pair reduction. A round that reduces a pair shortens one of its edges, so the sum of the
     // squares falls with every round, and the rounds go on while it falls: a long edge over two
@@ -272,12 +279,14 @@ void REDUCE(Run& run) {
         }
         f = before;
         cs.transformMatrix = beforeMatrix;
+        setTolerance();
         if (!pairsReduced(f, cs.reductionControl.niggliTolerance)) {
             run.error(41, "REDUCE");
             return;
         }
         break;
     }
+    setTolerance();
 
     // 3-5. Ordering and signs; a type-2 form with a + b + c shorter than c takes it as c.
     for (int repairs = 0;;) {
@@ -301,7 +310,8 @@ void REDUCE(Run& run) {
     // angles changed by about the tolerance) each cell of 60 degrees has an edge or a cross term
     // just beyond it where a condition asks for equality, and each cell of 90 and 120 degrees the
     // cross term of its right angle just beyond it, so that the repairs turn every cell into
-    // another; near a centred orthorhombic lattice the right angle and 2|F| = A do the same.
+    // another; near centred orthorhombic and tetragonal I lattices a right angle and an equality
+    // of an edge with twice a cross term do the same.
     // (For such lattices every cell with axes -1, 0, 1 times those of a reduced cell has been
     // tried: none meets the conditions at 1.0E-4 A times the cube root of the volume, and the
     // Krivy-Gruber reduction at that tolerance cycles too.) When the repairs and the search

@@ -18,7 +18,8 @@ telworn-probe in batch mode, and requires for each:
     (1.0E-4 A times the cube root of the volume, in square angstroms on the terms of the form
     with doubled cross terms; a tenth of it, or less, for a cell whose lattice has no cell that
     meets the conditions within it, as the reduction reports), judged on the form in double that
-    the reduction ended with, which must be the metric the reduced axes give the input cell; the
+    the reduction ended with, which must be the metric the reduced axes give the input cell (a
+    narrower tolerance only where cctbx finds no cell of the lattice reduced at the full one); the
     counts at cctbx's relative epsilons 1.0E-3 and 1.0E-5, and of the cells that gemmi's
     reduction at the tolerance leaves as they are, are printed beside them;
   - near-special cells (each special lattice -- equal edges, cubic F, I and P, tetragonal I,
@@ -41,6 +42,7 @@ is printed, for the extreme cells and for all, with the worst times of the two o
 Usage: niggli_crosscheck.py PROBE [--seed N] [--count N] [--extreme N] [--special N]
 Exit status 0 when every cell agrees, 1 on any disagreement, 2 when an oracle is missing.
 """
+import itertools
 import math
 import random
 import subprocess
@@ -114,6 +116,26 @@ def niggli_verdicts(cell, tolerance):
     g.niggli_reduce(epsilon=tolerance, iteration_limit=ORACLE_ITERATIONS)
     verdicts["gemmi"] = same_cell(g.cell_parameters(), params, angle_tol=1.0e-3)
     return verdicts
+
+
+def some_cell_reduced_within(cell, tolerance):
+    """Whether some cell of the lattice whose axes are -1, 0 or 1 times those of `cell` (a cell
+    reduced at a narrower tolerance: the shortest vectors of the lattice are among them) is a
+    Niggli cell by cctbx's predicate at `tolerance`."""
+    rel = tolerance / cell.volume() ** (1 / 3.0)
+    vectors = [v for v in itertools.product((-1, 0, 1), repeat=3) if any(v)]
+    for r1 in vectors:
+        for r2 in vectors:
+            for r3 in vectors:
+                m = r1 + r2 + r3
+                det = (m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6])
+                       + m[2] * (m[3] * m[7] - m[4] * m[6]))
+                if det != 1:
+                    continue
+                turned = cell.change_basis(sgtbx.change_of_basis_op(sgtbx.rt_mx(sgtbx.rot_mx(m, 1))).inverse())
+                if turned.is_niggli_cell(relative_epsilon=rel):
+                    return True
+    return False
 
 
 CENTRING_TRANSLATIONS = {
@@ -546,7 +568,12 @@ def check(case, result):
     if any(abs(x - y) > spread for x, y in zip(form, axes)):
         faults.append("reduced form %s is not the metric of the reduced axes %s" % (form, axes))
     exact_cell = uctbx.unit_cell(metrical_matrix=tuple(form[:3]) + (form[5], form[4], form[3]))
-    case.tolerance_narrowed = tolerance < 0.999 * reduction_tolerance(exact_cell.volume())
+    full_tolerance = reduction_tolerance(exact_cell.volume())
+    case.tolerance_narrowed = tolerance < 0.999 * full_tolerance
+    # A narrower tolerance only where no cell of the lattice meets the conditions at the full one.
+    if case.tolerance_narrowed and some_cell_reduced_within(exact_cell, full_tolerance):
+        faults.append("tolerance narrowed to %.3e, yet a cell of the lattice is reduced at %.3e"
+                      % (tolerance, full_tolerance))
     case.verdicts = niggli_verdicts(exact_cell, tolerance)
     # Required of every cell. gemmi's verdict is counted: its reduction settles signs and equal
     # edges exactly, without the tolerance.
@@ -661,8 +688,8 @@ def main(argv):
               % (key.split()[0], tolerance, sum(c.verdicts[key] for c in judged), len(judged),
                  sum(c.verdicts[key] for c in near), len(near)))
     narrowed = [c for c in judged if c.tolerance_narrowed]
-    print("%d cells on which the repairs cycled at the tolerance (near cubic F and centred"
-          " orthorhombic lattices no cell meets it), reduced within a tenth of it or less:" % len(narrowed))
+    print("%d cells of lattices with no cell reduced within the tolerance (by cctbx's predicate),"
+          " reduced within a tenth of it or less:" % len(narrowed))
     for case in narrowed:
         print("  %-24s %s" % (case.label, case.probe_line()))
     for key in sorted(worst):
