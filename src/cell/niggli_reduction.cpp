@@ -310,8 +310,8 @@ void REDUCE(Run& run) {
     // angles changed by about the tolerance) each cell of 60 degrees has an edge or a cross term
     // just beyond it where a condition asks for equality, and each cell of 90 and 120 degrees the
     // cross term of its right angle just beyond it, so that the repairs turn every cell into
-    // another; near centred orthorhombic and tetragonal I lattices a right angle and an equality
-    // of an edge with twice a cross term do the same.
+    // another; near some centred orthorhombic, tetragonal I and hexagonal lattices a right angle
+    // and an equality of an edge with twice a cross term do the same.
     // (For such lattices every cell with axes -1, 0, 1 times those of a reduced cell has been
     // tried: none meets the conditions at 1.0E-4 A times the cube root of the volume, and the
     // Krivy-Gruber reduction at that tolerance cycles too.) When the repairs and the search

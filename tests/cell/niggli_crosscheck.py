@@ -52,7 +52,7 @@ import time
 try:
     import gemmi
     from cctbx import crystal, sgtbx, uctbx
-    from cctbx.uctbx.reduction_base import gruber_parameterization
+    from cctbx.uctbx.reduction_base import gruber_parameterization, iteration_limit_exceeded
 except ImportError as e:  # a missing oracle fails the test
     print("cctbx or gemmi is not installed for /usr/bin/python3:", e)
     sys.exit(2)
@@ -101,6 +101,17 @@ def reduced_metric(completed, rows):
     r1, r2, r3 = rows
     return uctbx.unit_cell(metrical_matrix=(term(r1, r1), term(r2, r2), term(r3, r3),
                                             term(r1, r2), term(r1, r3), term(r2, r3)))
+
+
+def metric_spread(edges, rows):
+    """How far each term A, B, C, D, E, F of the reduced form may lie from the metric of the
+    reduced axes computed in double: each term of the input metric taken from REALs (cosines in
+    single precision) is off by a few units of 6E-8 of the product of its edges, and the axes
+    carry that over with their coefficients."""
+    unit = 3.0e-7
+    pairs = ((0, 0), (1, 1), (2, 2), (1, 2), (0, 2), (0, 1))
+    return [unit * sum(abs(rows[i][k] * rows[j][l]) * edges[k] * edges[l] for k in range(3) for l in range(3))
+            for i, j in pairs]
 
 
 def niggli_verdicts(cell, tolerance):
@@ -481,7 +492,15 @@ def lattice_of(case, completed, letter):
     cell = uctbx.unit_cell(completed)
     group = centring_group(case, completed, letter)
     started = time.perf_counter()
-    niggli, (to_primitive, _) = primitive_niggli(cell, group)
+    try:
+        niggli, (to_primitive, _) = primitive_niggli(cell, group)
+    except iteration_limit_exceeded:
+        # cctbx's reduction cycles near a few special lattices (those where no cell is a Niggli
+        # cell at its tolerance); the reduced cell is then judged by the predicate alone.
+        cs = crystal.symmetry(unit_cell=cell, space_group=group)
+        niggli = cs.change_basis(cs.change_of_basis_op_to_primitive_setting()).unit_cell()
+        case.oracle_cycled = True
+        return cell, niggli, group.order_z(), []
     case.oracle_seconds = {"cctbx": time.perf_counter() - started}
     candidates = [niggli.parameters()]
     if case.extreme:
@@ -526,7 +545,13 @@ def check(case, result):
     letter = sg[1] if len(sg) > 1 else case.letter
     if letter == " ":
         letter = "P"
-    cell, niggli, points, candidates = lattice_of(case, completed[:6], letter)
+    case.oracle_cycled = False
+    try:
+        cell, niggli, points, candidates = lattice_of(case, completed[:6], letter)
+    except ValueError as e:  # a cell that cctbx takes as flat
+        return faults + ["cctbx refuses the cell: %s" % e]
+    if case.oracle_cycled and not case.near_special:
+        faults.append("cctbx's reduction exceeded its iteration limit")
     m = numbers(result["reducedmatrix"][0])
     rows = [m[0:3], m[3:6], m[6:9]]
     hex_axes_r = case.system == "R" and abs(completed[5] - 120.0) < 1e-6 and abs(completed[3] - 90.0) < 1e-6
@@ -543,7 +568,7 @@ def check(case, result):
     if abs(completed[6] - cell.volume()) > input_tol * cell.volume():
         faults.append("input volume %.6f, cctbx %.6f" % (completed[6], cell.volume()))
     if abs(reduced[6] - niggli.volume()) > VOLUME_REL_TOL * niggli.volume():
-        faults.append("reduced volume %.6f, cctbx Niggli %.6f" % (reduced[6], niggli.volume()))
+        faults.append("reduced volume %.6f, cctbx primitive cell %.6f" % (reduced[6], niggli.volume()))
     if abs(reduced[6] * points - cell.volume()) > VOLUME_REL_TOL * cell.volume():
         faults.append("reduced volume %.6f times %d points is not the input volume %.6f"
                       % (reduced[6], points, cell.volume()))
@@ -564,8 +589,7 @@ def check(case, result):
     form, tolerance = exact[:6], exact[6]
     axes = reduced_metric(completed[:6], rows).metrical_matrix()
     axes = axes[:3] + (axes[5], axes[4], axes[3])  # A, B, C, D, E, F
-    spread = 1.0e-6 * max(abs(x) for x in axes[:3])
-    if any(abs(x - y) > spread for x, y in zip(form, axes)):
+    if any(abs(x - y) > s for x, y, s in zip(form, axes, metric_spread(completed[:3], rows))):
         faults.append("reduced form %s is not the metric of the reduced axes %s" % (form, axes))
     exact_cell = uctbx.unit_cell(metrical_matrix=tuple(form[:3]) + (form[5], form[4], form[3]))
     full_tolerance = reduction_tolerance(exact_cell.volume())
@@ -687,6 +711,10 @@ def main(argv):
         print("Niggli cells by %s at %s: %d of %d cells, %d of %d near special lattices"
               % (key.split()[0], tolerance, sum(c.verdicts[key] for c in judged), len(judged),
                  sum(c.verdicts[key] for c in near), len(near)))
+    cycled = [c for c in judged if c.oracle_cycled]
+    print("%d near-special cells on which cctbx's own reduction exceeded its iteration limit" % len(cycled))
+    for case in cycled:
+        print("  %-24s %s" % (case.label, case.probe_line()))
     narrowed = [c for c in judged if c.tolerance_narrowed]
     print("%d cells of lattices with no cell reduced within the tolerance (by cctbx's predicate),"
           " reduced within a tenth of it or less:" % len(narrowed))
