@@ -1,20 +1,27 @@
 // telworn-bench: the cell reduction beside an independent Niggli reduction on the same cells,
-// reflection generation for a large cell, and one whole in-process evaluation of each example.
-// Google Benchmark measures; at the end the ratios are printed (a time depends on the machine, a
-// ratio much less).
+// reflection generation for a large cell, one whole in-process evaluation of each example, and
+// all examples through the many-deck evaluation. Google Benchmark measures and reports (any of
+// its reporters and options); tools/bench_ratios.py gives the ratios of its JSON output (a time
+// depends on the machine, a ratio much less).
 //
-//   telworn-bench [--benchmark_filter=REGEX] [other Google Benchmark options]
+//   telworn-bench [--examples DIR] [--benchmark_filter=REGEX] [other Google Benchmark options]
+//
+// The example decks and their file-name list are found in DIR, else in an examples/ folder beside
+// the program or above it (the source tree of a build folder).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <gemmi/cellred.hpp>
 #include <gemmi/unitcell.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
+#include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -25,6 +32,7 @@
 #include "cell/niggli_reduction.hpp"
 #include "cell/reduction_driver.hpp"
 #include "driver/job_driver.hpp"
+#include "driver/many_decks.hpp"
 #include "dataset/card.hpp"
 #include "pattern/reflection_generation.hpp"
 #include "run/run.hpp"
@@ -203,73 +211,105 @@ void BM_HKLgenLargeCell(benchmark::State& state) {
 }
 BENCHMARK(BM_HKLgenLargeCell)->Unit(benchmark::kMillisecond);
 
-// One whole evaluation of an example deck, in process, its files in a scratch folder.
-void BM_Evaluate(benchmark::State& state, const std::string& deck) {
-    const fs::path source = TELWORN_SOURCE_DIR;
-    const fs::path folder = fs::temp_directory_path() / ("telworn-bench-" + std::to_string(::getpid()));
-    fs::create_directories(folder / "run");
-    std::ofstream(folder / "run" / "TELWORNF.VLD") << (source / "data/zam_names.dat").string() << '\n'
-                                                  << (source / "data/qx_names.dat").string() << '\n'
-                                                  << (source / "data/refcodes.dat").string() << '\n'
-                                                  << (source / "data/extinction.dat").string() << '\n'
-                                                  << (source / "data/minerals.dat").string() << '\n';
-    fs::copy_file(source / "examples" / deck, folder / "run" / deck, fs::copy_options::overwrite_existing);
+// The example decks and the auxiliary files their file-name list names, read once.
+struct Examples {
+    fs::path folder;
+    std::shared_ptr<const Auxiliary> auxiliary;
+    std::vector<Deck> decks;
+};
+
+const Examples* examples = nullptr;
+
+// A scratch folder of this process, removed at the end.
+struct Scratch {
+    fs::path path = fs::temp_directory_path() / ("telworn-bench-" + std::to_string(::getpid()));
+    Scratch() { fs::create_directories(path); }
+    ~Scratch() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+// One whole evaluation of an example deck in process, as the many-deck evaluation runs each deck:
+// the auxiliary files as read once, the deck's text in memory, its files in a scratch folder.
+void BM_Evaluate(benchmark::State& state, const Deck* deck) {
+    Scratch scratch;
     std::ostringstream console;
     std::istringstream noInput;
     int status = 0;
     for (auto _ : state) {
         console.str("");
         Console c(console, noInput, false);
-        Run run(c, Clock::fixed(946684800), {deck});
-        run.files.directory = (folder / "run").string();
+        Run run(c, Clock::fixed(946684800), {deck->name});
+        run.files.directory = scratch.path.string();
+        run.files.auxiliary = examples->auxiliary;
+        run.files.deckText = &*deck->text;
         status = runDriver(run);
     }
     if (status > 1) state.SkipWithError("the run failed");
-    fs::remove_all(folder);
 }
 
-// Ratios of the benchmarks of one run, printed after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) seconds_[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        auto ratio = [&](const std::string& a, const std::string& b) {
-            if (seconds_.count(a) && seconds_.count(b) && seconds_[b] > 0)
-                std::printf("%-40s %8.2f\n", (a + " / " + b).c_str(), seconds_[a] / seconds_[b]);
-        };
-        std::printf("\nRatios (processor time of the first over the second)\n");
-        ratio("BM_Reduce", "BM_GemmiNiggli");
-        if (seconds_.count("BM_Reduce") && seconds_.count("BM_ReduceStart") && seconds_.count("BM_GemmiNiggli"))
-            std::printf("%-40s %8.2f\n", "REDUCE alone (less the start) / gemmi",
-                        (seconds_["BM_Reduce"] - seconds_["BM_ReduceStart"]) / seconds_["BM_GemmiNiggli"]);
-        // Each example against the fastest one: where the time of a whole evaluation goes.
-        double fastest = 0;
-        for (const auto& [name, t] : seconds_)
-            if (name.rfind("BM_Evaluate/", 0) == 0 && (fastest == 0 || t < fastest)) fastest = t;
-        for (const auto& [name, t] : seconds_)
-            if (name.rfind("BM_Evaluate/", 0) == 0) std::printf("%-40s %8.2f\n", (name + " / fastest").c_str(), t / fastest);
-    }
+// Every example through the many-deck evaluation, each into a folder of its own with its console
+// output: the work of one telworn --out process per deck, less its start.
+void BM_EvaluateDecks(benchmark::State& state) {
+    Scratch scratch;
+    ManyDecksOptions options;
+    for (auto _ : state) benchmark::DoNotOptimize(evaluateDecks(examples->auxiliary, examples->decks, scratch.path.string(), options));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(examples->decks.size()));
+    state.counters["decks"] = static_cast<double>(examples->decks.size());
+}
+BENCHMARK(BM_EvaluateDecks)->Unit(benchmark::kMillisecond);
 
-private:
-    std::map<std::string, double> seconds_;
-};
+// The folder of the examples: --examples DIR (taken out of the arguments), else examples/ beside
+// the program or in a folder above it.
+std::optional<fs::path> examplesFolder(int& argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        std::string value;
+        int taken = 0;
+        if (a == "--examples" && i + 1 < argc) {
+            value = argv[i + 1];
+            taken = 2;
+        } else if (a.rfind("--examples=", 0) == 0) {
+            value = a.substr(11);
+            taken = 1;
+        }
+        if (taken == 0) continue;
+        for (int k = i; k + taken < argc; ++k) argv[k] = argv[k + taken];
+        argc -= taken;
+        return fs::path(value);
+    }
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::nullopt;
+    for (fs::path dir = self.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+        std::error_code missing;
+        if (fs::is_regular_file(dir / "examples" / "TELWORNF.VLD", missing)) return dir / "examples";
+        if (dir == dir.root_path()) break;
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (const auto& e : fs::directory_iterator(fs::path(TELWORN_SOURCE_DIR) / "examples")) {
-        if (e.path().extension() != ".dat") continue;
-        const std::string deck = e.path().filename().string();
-        benchmark::RegisterBenchmark(("BM_Evaluate/" + deck).c_str(), BM_Evaluate, deck)->Unit(benchmark::kMillisecond);
+    const std::optional<fs::path> folder = examplesFolder(argc, argv);
+    if (!folder || !fs::is_regular_file(*folder / "TELWORNF.VLD")) {
+        std::cerr << "telworn-bench: no examples folder with a TELWORNF.VLD; give one with --examples DIR\n";
+        return 2;
     }
+    std::vector<std::string> paths;
+    for (const auto& e : fs::directory_iterator(*folder))
+        if (e.path().extension() == ".dat") paths.push_back(e.path().string());
+    std::sort(paths.begin(), paths.end());
+    Examples found{*folder, std::make_shared<const Auxiliary>((*folder / "TELWORNF.VLD").string()), decksOfFiles(paths)};
+    examples = &found;
+    for (const Deck& deck : found.decks)
+        benchmark::RegisterBenchmark(("BM_Evaluate/" + deck.name + ".dat").c_str(), BM_Evaluate, &deck)
+            ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,33 +1,71 @@
 #!/usr/bin/env bash
-# Batch throughput: the same set of decks (the examples, repeated to DECKS decks) evaluated by
-# build/telworn-batch with one job and with one job per core; decks per second of each and the
-# scaling (the ratio of the two).
+# Batch throughput: the example decks repeated to DECKS decks, evaluated
+#   - one telworn process per deck, one after another (each in a folder of its own, with its JSON
+#     summary): the rate without the batch, measured on the first 2,000 decks at most;
+#   - by telworn-batch with one job, and with one job per core;
+# decks per second of each, the ratios the targets name, and the peak resident memory of the
+# largest telworn process of the batch (a job's process evaluates up to 500 decks).
 #
-#   tools/bench_batch.sh [DECKS]        (default 2000; JOBS=N sets the jobs of the second run,
+#   tools/bench_batch.sh [DECKS]        (default 2000; JOBS=N sets the jobs of the last run,
 #                                        default the number of cores)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BUILD:-$root/build}"
 count=${1:-2000}
 cores=${JOBS:-$(nproc)}
+[ -x /usr/bin/time ] || { echo "/usr/bin/time is needed (Debian package time)" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/decks"
-examples=("$root"/examples/*.dat)
-for i in $(seq "$count"); do
-  cp "${examples[$(( (i - 1) % ${#examples[@]} ))]}" "$work/decks/deck$(printf %05d "$i").dat"
+vld="$root/examples/TELWORNF.VLD"
+/usr/bin/python3 - "$work/decks" "$count" "$root"/examples/*.dat <<'EOF'
+import os, sys
+folder, count, examples = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+os.makedirs(folder)
+texts = [open(e, "rb").read() for e in examples]
+for i in range(count):
+    with open(os.path.join(folder, "deck%06d.dat" % (i + 1)), "wb") as f:
+        f.write(texts[i % len(texts)])
+EOF
+
+now() { date +%s.%N; }
+rate() { awk -v n="$1" -v a="$2" -v b="$3" 'BEGIN { printf "%.0f", n / (b - a) }'; }
+
+# One process per deck.
+single=$(( count < 2000 ? count : 2000 ))
+mkdir "$work/single"
+start=$(now)
+for i in $(seq "$single"); do
+  name=deck$(printf %06d "$i")
+  mkdir "$work/single/$name" && cd "$work/single/$name"
+  "$build/telworn" --vld "$vld" --json summary.json "$work/decks/$name.dat" </dev/null >console.txt 2>&1 || true
 done
-rate() {
-  local jobs=$1 start end
-  rm -rf "$work/out"
-  start=$(date +%s.%N)
-  "$root/build/telworn-batch" -j "$jobs" --vld "$root/examples/TELWORNF.VLD" --out "$work/out" "$work"/decks/*.dat \
-    >/dev/null 2>&1 || true
-  end=$(date +%s.%N)
-  awk -v n="$count" -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", n / (b - a) }'
+cd "$work"
+one_process=$(rate "$single" "$start" "$(now)")
+
+# The batch; every telworn process it starts is measured by /usr/bin/time.
+cat >"$work/timed" <<EOF
+#!/bin/sh
+exec /usr/bin/time -a -o "$work/rss" -f %M "$build/telworn" "\$@"
+EOF
+chmod +x "$work/timed"
+batch() {
+  local jobs=$1 start
+  rm -rf "$work/out" "$work/rss"
+  start=$(now)
+  find "$work/decks" -name '*.dat' | sort | "$build/telworn-batch" -j "$jobs" --list - \
+    --telworn "$work/timed" --vld "$vld" --out "$work/out" >/dev/null 2>&1 || true
+  rate "$count" "$start" "$(now)"
 }
-one=$(rate 1)
-all=$(rate "$cores")
-echo "decks: $count, cores: $cores"
-echo "1 job:      $one decks/s"
-echo "$cores jobs: $all decks/s"
-awk -v a="$all" -v b="$one" -v c="$cores" 'BEGIN { printf "scaling: %.2f (%.2f of the number of cores)\n", a / b, a / b / c }'
+one_job=$(batch 1)
+rss_one=$(sort -n "$work/rss" | tail -1)
+all_jobs=$(batch "$cores")
+rss_all=$(sort -n "$work/rss" | tail -1)
+rows=$(($(wc -l <"$work/out/summary.csv") - 1))
+
+echo "decks: $count ($rows rows), cores: $cores, load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "one process per deck:  $one_process decks/s (first $single decks)"
+echo "telworn-batch, 1 job:  $one_job decks/s   peak RSS of a process: $rss_one KB"
+echo "telworn-batch, $cores jobs: $all_jobs decks/s   peak RSS of a process: $rss_all KB"
+awk -v a="$one_job" -v p="$one_process" -v all="$all_jobs" -v c="$cores" 'BEGIN {
+  printf "1 job / one process per deck: %.2f (target 5)\n", a / p
+  printf "%d jobs / 1 job: %.2f = %.2f x cores (target 0.8)\n", c, all / a, all / a / c }'

@@ -4,7 +4,8 @@
 set -euo pipefail
 # gemmi-dev, tao-pegtl-dev, libstb-dev: gemmi's C++ headers for the CIF export; gemmi (the command,
 # for `gemmi validate`), python3-jsonschema, python3-pil and librsvg2-bin check the exports;
-# cod-tools (cif_cod_check) and python3-pycifrw check the CIF export as well;
+# cod-tools (cif_cod_check) and python3-pycifrw check the CIF export as well (python3-pycifrw also
+# reads the CIF 2.0 files of the import's oracle);
 # dpkg-dev builds the Debian package; parallel runs the batch tool; libbenchmark-dev and time
 # serve the benchmarks; clang and libclang-rt-14-dev build the fuzzers and the clang build;
 # pybind11-dev, python3-dev and python3-pytest build and test the Python module; libcli11-dev is

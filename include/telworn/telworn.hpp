@@ -90,6 +90,8 @@ struct ImportOptions {
     double twoThetaMax = 90.0;        // degrees
     bool formPage = false;            // the deck asks for the proof form page
     std::string fileName = "input.cif";  // named in the messages
+    std::string block;                // the data block to import; empty: the file's first phase
+    bool allBlocks = false;           // every phase, one deck after the other
 };
 
 struct ImportResult {

@@ -27,6 +27,10 @@ struct Auxiliary::Files {
     std::string fileNameList;
     MemoryFolder folder;           // the list as TELWORNF.VLD and each file it names
     std::string referenceCodes;    // for the import; empty when the list names none
+    std::string zamNames, minerals;  // for the import's name check and mineral groups; likewise
+    // The same files as records, read from `folder` once: every evaluation reads them, none
+    // cuts them into records again.
+    std::shared_ptr<const telworn::Auxiliary> records;
 };
 
 std::string version() { return TELWORN_VERSION; }
@@ -81,7 +85,9 @@ Auxiliary::Auxiliary(const std::string& fileNameList) {
         if (!text)
             throw Error("telworn: cannot read " + names[k] + ", named in line " + std::to_string(k + 1) + " of " +
                         files->fileNameList);
+        if (k == 0) files->zamNames = *text;
         if (k == 2) files->referenceCodes = *text;
+        if (k == 4) files->minerals = *text;
         files->folder.inputs[names[k]] = std::move(*text);
     }
     // The run reads the list as TELWORNF.VLD of its own folder, whose names are then relative
@@ -89,6 +95,7 @@ Auxiliary::Auxiliary(const std::string& fileNameList) {
     std::string resolved;
     for (const std::string& name : names) resolved += name + "\n";
     files->folder.inputs[kFileNameList] = resolved;
+    files->records = std::make_shared<const telworn::Auxiliary>(kFileNameList, &files->folder);
     files_ = std::move(files);
 }
 
@@ -108,6 +115,7 @@ Result evaluate(std::string_view dataFile, const Auxiliary& auxiliary, const Eva
     try {
         Run run(console, clock, {name});
         run.files.memory = &folder;
+        run.files.auxiliary = auxiliary.files().records;
         result.exitStatus = runDriver(run);
         result.listing = run.files.written[kReportFile];
         result.datafile = run.files.written[kDataBankFile];
@@ -132,6 +140,10 @@ ImportResult importCif(std::string_view cifText, const Auxiliary& auxiliary, con
     o.twoThetaMax = options.twoThetaMax;
     o.formPage = options.formPage;
     o.referenceCodes = auxiliary.files().referenceCodes;
+    o.standardNames = auxiliary.files().zamNames;
+    o.minerals = auxiliary.files().minerals;
+    o.block = options.block;
+    o.allBlocks = options.allBlocks;
     import::ImportResult r = import::importCif(cifText, options.fileName, o);
     if (r.status != 0) {
         std::string message = "telworn-import: no deck made from " + options.fileName;

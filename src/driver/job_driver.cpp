@@ -36,6 +36,14 @@ namespace telworn {
 
 namespace {
 
+// The first line of a message, without blanks at either end.
+std::string firstLine(std::string_view text) {
+    text = text.substr(0, text.find('\n'));
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
 // The driver's own state: the label of the last step, the gate of the cell-dependent steps.
 struct Spine {
     Run& run;
@@ -205,6 +213,12 @@ void evaluate(Spine& s) {
 
 }  // namespace
 
+std::string firstErrorText(const Run& run) {
+    for (const Finding& f : run.findings)
+        if (f.kind == 2) return firstLine(f.text);
+    return {};
+}
+
 bool isControlCard(std::string_view record) {
     if (record.size() > static_cast<std::size_t>(card::kColumns)) return false;
     auto blank = [&](int first, int width) {
@@ -276,12 +290,16 @@ int runDriver(Run& run) {
         }
     } catch (const StopRun& stop) {
         if (s.readingDeck) {
-            // The reader ends the run at a card it cannot go past; say that nothing is evaluated.
+            // The reader ends the run at a card it cannot go past (its console message says which);
+            // say that nothing is evaluated.
+            const std::vector<std::string>& shown = run.console.records();
+            run.failure = "run stopped while reading the deck";
+            if (!shown.empty() && !shown.back().empty())
+                run.failure += ": " + firstLine(std::string_view(shown.back()).substr(1));
             static const fortio::Format kStopped(
                 "(/,' ** ERROR  >==>',/,' RUN STOPPED while READING the DECK.  DATA SET NOT EVALUATED')");
             run.files.report.write(kStopped);
             run.console.write(kStopped);
-            run.failure = "run stopped while reading the deck";
         } else if (run.failure.empty()) {
             run.failure = "run stopped";
         }
@@ -290,7 +308,7 @@ int runDriver(Run& run) {
     }
     // A run evaluates one deck; say how many more the data file holds.
     if (s.dataSetsStarted > 0) {
-        for (const std::string* r = run.files.data.peek(); r; r = run.files.data.peek()) {
+        while (const std::optional<std::string_view> r = run.files.data.peek()) {
             if (isControlCard(*r)) ++run.files.decksFollowing;
             run.files.data.skip();
         }

@@ -23,5 +23,8 @@ bool isControlCard(std::string_view record);
 // The console's and standard error's note of the `decks` that follow the one evaluated.
 std::string decksFollowingNote(int32_t decks);
 void closeFiles(Run& run);
+// The first line of the first error the run reported, without blanks at either end; empty when
+// it reported none.
+std::string firstErrorText(const Run& run);
 
 }  // namespace telworn

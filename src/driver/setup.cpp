@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "run/char_utils.hpp"
 #include "run/diagnostics.hpp"
@@ -15,20 +16,6 @@ constexpr const char* kAssigning = " ERROR OCCURRED in ASSIGNING ";
 constexpr const char* kToUnit = " File to UNIT ";
 constexpr const char* kStopped = " EXECUTION STOPPED **";
 constexpr const char* kBegin = "** begin ";
-
-// A file name of the file-name list, without its trailing blanks. A list names its files in
-// the first 64 columns, and a stored list may carry a note after them (a name padded with blanks
-// to column 64, then a comment): a name that a blank in column 64, or in column 65 right after
-// it, ends is taken from the 64 columns. Only a name that runs on past column 64 without a blank
-// there (the absolute paths of an installed list under a deep prefix, blanks inside them or
-// not) is taken whole, since a cut name would open another file.
-std::string fileName(std::string_view line) {
-    constexpr std::size_t kNameColumns = 64;
-    const bool runsOn = line.size() > kNameColumns && line[kNameColumns - 1] != ' ' && line[kNameColumns] != ' ';
-    std::string name(runsOn ? line : line.substr(0, kNameColumns));
-    name.resize(static_cast<std::size_t>(lastNonBlank(name)));
-    return name;
-}
 
 // What file message k says, in words, for the line on standard error.
 constexpr const char* kFileWhat[] = {"the file-name list",  "the reference-code file", "the extinction file",
@@ -156,6 +143,24 @@ void writeParameters(Run& run) {
     run.files.report.write(kEcho, items);
 }
 
+// Opens auxiliary file `k` for the run: from the files read once for many runs when the run has
+// them, else from the name the list gave.
+bool openAuxiliary(Run& run, InputUnit& unit, AuxiliaryFile k) {
+    const Files& files = run.files;
+    if (!files.auxiliary) return files.openInput(unit, files.auxiliaryNames[k]);
+    unit.openShared(files.auxiliary->records(k));
+    return unit.isOpen();
+}
+
+// Reads the names of the file-name list into the run; false when the list cannot be read.
+bool openFileNameList(Run& run) {
+    Files& files = run.files;
+    InputUnit nameList;
+    if (!files.openInput(nameList, files.fileNameList)) return false;
+    files.auxiliaryNames = readFileNameList(nameList, files.fileNameList);
+    return true;
+}
+
 }  // namespace
 
 void titlePage(Run& run) {
@@ -184,16 +189,7 @@ void titlePage(Run& run) {
 }
 
 std::array<std::string, 5> readFileNameList(InputUnit& list, std::string_view listName) {
-    // The names of a list are relative to the list's folder (the current one for TELWORNF.VLD),
-    // so that a list given with --vld serves a run in any folder.
-    const std::string::size_type slash = listName.rfind('/');
-    const std::string listFolder(slash == std::string_view::npos ? std::string_view() : listName.substr(0, slash + 1));
-    std::array<std::string, 5> names;
-    for (std::string& name : names) {
-        name = fileName(list.next().value_or(""));
-        if (!name.empty() && name[0] != '/') name = listFolder + name;
-    }
-    return names;
+    return fileNameListNames(list, folderOf(std::string(listName)));
 }
 
 bool setupRun(Run& run) {
@@ -207,24 +203,22 @@ bool setupRun(Run& run) {
 
     titlePage(run);
 
-    InputUnit nameList;
     static const fortio::Format kNote("('  ',A)");
     // Without a list in the folder, an installed TELWORN takes its own and says so.
-    if (files.fileNameList == kFileNameList && !files.installedFileNameList.empty() &&
+    if (!files.auxiliary && files.fileNameList == kFileNameList && !files.installedFileNameList.empty() &&
         !files.exists(files.fileNameList)) {
         run.console.write(kNote, {std::string("No ") + kFileNameList + " in this folder: the installed list " +
                                   files.installedFileNameList + " is used"});
         files.fileNameList = files.installedFileNameList;
     }
-    if (!files.openInput(nameList, files.fileNameList)) {
+    if (files.auxiliary ? !files.auxiliary->listFound() : !openFileNameList(run)) {
         fileMessage(run, 1, units.data, files.fileNameList);
         // The message names the default list; say which list was looked for.
         if (files.fileNameList != kFileNameList)
             run.console.write(kNote, {"The file-name list looked for is " + files.fileNameList});
         return false;
     }
-    files.auxiliaryNames = readFileNameList(nameList, files.fileNameList);
-    nameList.close();
+    if (files.auxiliary) files.auxiliaryNames = files.auxiliary->names();
 
     std::string dataName = run.arguments.empty() ? "" : run.arguments[0];
     if (lastNonBlank(dataName) == 0) {
@@ -234,7 +228,9 @@ bool setupRun(Run& run) {
     // The name is used as given (not cut to 64 columns): a longer path would name another file.
     dataName.resize(static_cast<std::size_t>(lastNonBlank(dataName)));
     files.dataFileName = dataName;
-    if (dataName.empty() || !files.openInput(files.data, dataName)) {
+    if (files.deckText) {
+        files.data.openText(*files.deckText);
+    } else if (dataName.empty() || !files.openInput(files.data, dataName)) {
         if (dataName.empty()) run.failure = "no data file named";
         fileMessage(run, 6, units.data, dataName);
         return false;
@@ -260,11 +256,11 @@ bool setupRun(Run& run) {
     writeParameters(run);
 
     if (c.INCODN != 0) c.referenceCheckOn = 1;
-    if (c.INCODN == 1 && !files.openInput(files.referenceCodes, files.auxiliaryNames[2])) {
+    if (c.INCODN == 1 && !openAuxiliary(run, files.referenceCodes, kReferenceCodes)) {
         fileMessage(run, 2, units.referenceCodes, files.auxiliaryNames[2]);
         ok = false;
     }
-    if (!files.openInput(files.extinction, files.auxiliaryNames[3])) {
+    if (!openAuxiliary(run, files.extinction, kExtinctions)) {
         fileMessage(run, 3, units.extinction, files.auxiliaryNames[3]);
         ok = false;
     }
@@ -274,12 +270,12 @@ bool setupRun(Run& run) {
     }
     if (c.IJOB == 1 && (c.IWHO == 1 || c.IWHO == 2)) {
         const std::string& names = files.auxiliaryNames[c.IWHO == 2 ? 0 : 1];
-        if (!files.openInput(files.standardNames, names)) {
+        if (!openAuxiliary(run, files.standardNames, c.IWHO == 2 ? kZamNames : kQxNames)) {
             fileMessage(run, 5, units.standardNames, names);
             ok = false;
         }
     }
-    if (c.IJOB == 1 && c.IWHO == 2 && !files.openInput(files.standardMinerals, files.auxiliaryNames[4])) {
+    if (c.IJOB == 1 && c.IWHO == 2 && !openAuxiliary(run, files.standardMinerals, kStandardMinerals)) {
         fileMessage(run, 7, units.standardMinerals, files.auxiliaryNames[4]);
         ok = false;
     }

@@ -8,6 +8,7 @@
 #include "fortio/format.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -85,10 +86,15 @@ public:
     Parser(std::string_view text, Program& node) : text_(text), node_(node) {}
 
     void parse() {
+        // An instruction takes two characters of the layout or more; the literals take no more
+        // than their text. Reserved once, the program is built without growing.
+        node_.code.reserve(text_.size() / 2 + 2);
+        node_.pool.reserve(text_.size());
+        node_.sourcePool.reserve(text_.size());
         skipBlanks();
         if (atEnd() || text_[i_] != '(') fail("a layout begins with '('");
         ++i_;
-        std::vector<std::size_t> open;  // the Open instructions of the groups being parsed
+        OpenGroups open;  // the Open instructions of the groups being parsed
         std::size_t lastTopGroup = 0;
         bool haveTopGroup = false;
         bool afterItem = false;   // an item was parsed since the last comma or '('
@@ -136,6 +142,17 @@ public:
     }
 
 private:
+    // The groups being parsed, innermost last; parse() fails before they nest deeper than kMaxDepth.
+    struct OpenGroups {
+        std::array<std::size_t, kMaxDepth + 1> at{};
+        int count = 0;
+        bool empty() const { return count == 0; }
+        std::size_t size() const { return static_cast<std::size_t>(count); }
+        std::size_t back() const { return at[static_cast<std::size_t>(count - 1)]; }
+        void pop_back() { --count; }
+        void push_back(std::size_t o) { at[static_cast<std::size_t>(count++)] = o; }
+    };
+
     [[noreturn]] void fail(const std::string& why) const {
         throw FormatError("layout " + std::string(text_) + " does not parse at position " +
                           std::to_string(i_ + 1) + ": " + why);
@@ -156,13 +173,13 @@ private:
         const bool repeated = isData(in.op) || in.op == Op::Slash;
         const int64_t times = repeated ? in.repeat : 1;
         const bool moves = in.op != Op::Slash && in.op != Op::Dollar && in.op != Op::Colon;
-        addWeight(weights_.back(), times, Weight{1, moves ? in.w : 0});
+        addWeight(weights_[depth_], times, Weight{1, moves ? in.w : 0});
     }
     void closeWeight(int32_t repeat) {
-        const Weight group = weights_.back();
-        weights_.pop_back();
-        addWeight(weights_.back(), repeat, group);
-        addWeight(weights_.back(), 1, Weight{1, 0});
+        const Weight group = weights_[depth_];
+        --depth_;
+        addWeight(weights_[depth_], repeat, group);
+        addWeight(weights_[depth_], 1, Weight{1, 0});
     }
 
     bool atEnd() const { return i_ >= text_.size(); }
@@ -203,7 +220,7 @@ private:
     void literal(char quote) {
         ++i_;
         Ins in{Op::Literal};
-        std::string text;
+        const std::size_t start = node_.sourcePool.size();
         for (;;) {
             if (atEnd()) fail("unterminated literal");
             const char c = text_[i_++];
@@ -214,16 +231,18 @@ private:
                     break;
                 }
             }
-            text.push_back(c);
+            node_.sourcePool.push_back(c);
         }
         // One column per character: the literal is written in code page 437.
-        in.sourceLink = static_cast<int32_t>(node_.sourcePool.size());
+        const std::string_view text = std::string_view(node_.sourcePool).substr(start);
+        in.sourceLink = static_cast<int32_t>(start);
         in.sourceW = static_cast<int32_t>(text.size());
-        node_.sourcePool += text;
-        const std::string bytes = utf8ToCodePage437(text);
         in.link = static_cast<int32_t>(node_.pool.size());
-        in.w = static_cast<int32_t>(bytes.size());
-        node_.pool += bytes;
+        if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            node_.pool += text;
+        else
+            node_.pool += utf8ToCodePage437(text);
+        in.w = static_cast<int32_t>(node_.pool.size()) - in.link;
         emit(in);
     }
 
@@ -278,7 +297,7 @@ private:
     }
 
     // Parses one item; returns true when it opened a group.
-    bool parseItem(std::vector<std::size_t>& open) {
+    bool parseItem(OpenGroups& open) {
         int32_t repeat = -1;
         if (peekDigit()) repeat = positive("repeat count");
         const char c = peekUpper();
@@ -316,7 +335,7 @@ private:
             in.repeat = repeat > 0 ? repeat : 1;
             open.push_back(node_.code.size());
             node_.code.push_back(in);
-            weights_.emplace_back();
+            weights_[++depth_] = Weight{};
             return true;
         }
         case '\'':
@@ -359,7 +378,8 @@ private:
     std::string_view text_;
     Program& node_;
     std::size_t i_ = 0;
-    std::vector<Weight> weights_ = std::vector<Weight>(1);
+    std::array<Weight, kMaxDepth + 1> weights_{};  // [0] the layout, [depth_] the innermost group
+    std::size_t depth_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -428,7 +448,7 @@ const char* kindName(std::size_t index) {
 
 class Writer {
 public:
-    Writer(const Program& node, const std::string& layout, const std::vector<Item>& items, Charset charset)
+    Writer(const Program& node, const std::string& layout, std::span<const Item> items, Charset charset)
         : node_(node), layout_(layout), items_(items), charset_(charset) {}
 
     bool more() const { return next_ < items_.size(); }
@@ -564,7 +584,7 @@ private:
 
     const Program& node_;
     const std::string& layout_;
-    const std::vector<Item>& items_;
+    std::span<const Item> items_;
     Charset charset_;
     std::size_t next_ = 0;
     Output out_;
@@ -581,7 +601,7 @@ private:
 
 class Reader {
 public:
-    Reader(const std::string& layout, const std::vector<std::string_view>& records, const std::vector<Target>& targets)
+    Reader(const std::string& layout, std::span<const std::string_view> records, std::span<const Target> targets)
         : layout_(layout), records_(records), targets_(targets) {}
 
     bool more() const { return result_.ok && next_ < targets_.size(); }
@@ -671,8 +691,8 @@ private:
     }
 
     const std::string& layout_;
-    const std::vector<std::string_view>& records_;
-    const std::vector<Target>& targets_;
+    std::span<const std::string_view> records_;
+    std::span<const Target> targets_;
     std::size_t next_ = 0;
     std::size_t recordIndex_ = 0;
     int pos_ = 0;
@@ -728,19 +748,18 @@ Format& Format::operator=(const Format& other) {
 Format::Format(Format&&) noexcept = default;
 Format& Format::operator=(Format&&) noexcept = default;
 
-Output Format::write(const std::vector<Item>& items, Charset charset) const {
+Output Format::write(std::span<const Item> items, Charset charset) const {
     Writer writer(*root_, text_, items, charset);
     walk(*root_, writer);
     return writer.finish();
 }
 
 ReadResult Format::read(std::string_view record, std::initializer_list<Target> targets) const {
-    return read(record, std::vector<Target>(targets));
+    return read(record, std::span<const Target>(targets.begin(), targets.size()));
 }
 
-ReadResult Format::read(std::string_view record, const std::vector<Target>& targets) const {
-    const std::vector<std::string_view> records{record};
-    Reader reader(text_, records, targets);
+ReadResult Format::read(std::string_view record, std::span<const Target> targets) const {
+    Reader reader(text_, std::span<const std::string_view>(&record, 1), targets);
     walk(*root_, reader);
     return reader.result();
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -93,8 +94,10 @@ public:
     // top-level group (format reversion); output stops before the first data descriptor that has
     // no item left. An item of another kind than its descriptor takes (an integer for F, a
     // number for A) throws FormatError.
-    Output write(const std::vector<Item>& items, Charset charset = Charset::codePage437) const;
-    Output write(std::initializer_list<Item> items = {}) const { return write(std::vector<Item>(items)); }
+    Output write(std::span<const Item> items, Charset charset = Charset::codePage437) const;
+    Output write(std::initializer_list<Item> items = {}, Charset charset = Charset::codePage437) const {
+        return write(std::span<const Item>(items.begin(), items.size()), charset);
+    }
 
     // Reads one value per target from the record(s): each record is padded with blanks to the
     // width read. Numeric fields read blanks as zeros. A '/' moves to the next record (a missing
@@ -104,7 +107,7 @@ public:
     // long, A reads as many as it holds) or char* (one character; Aw gives the rightmost of the
     // w). A target of another kind, or a literal in the layout, throws FormatError.
     ReadResult read(std::string_view record, std::initializer_list<Target> targets) const;
-    ReadResult read(std::string_view record, const std::vector<Target>& targets) const;
+    ReadResult read(std::string_view record, std::span<const Target> targets) const;
     ReadResult read(const std::vector<std::string>& records, const std::vector<Target>& targets) const;
 
     // The data descriptors in one pass through the layout, repeat counts expanded (no

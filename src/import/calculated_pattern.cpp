@@ -183,10 +183,12 @@ std::vector<PatternLine> calculatedLines(const gemmi::UnitCell& cell, const gemm
     std::stable_sort(reflections.begin(), reflections.end(),
                      [](const Reflection& a, const Reflection& b) { return a.d > b.d; });
 
-    double groupStart = -1, strongest = 0;
+    // A reflection closer than the resolution to the line being gathered (at its strongest member
+    // so far) joins it; the line only moves to higher angles as it grows, so no two lines end up
+    // closer than the resolution.
+    double strongest = 0;
     for (const Reflection& r : reflections) {
-        if (lines.empty() || r.twoTheta - groupStart >= kResolution2Theta) {
-            groupStart = r.twoTheta;
+        if (lines.empty() || r.twoTheta - lines.back().twoTheta >= kResolution2Theta) {
             strongest = 0;
             lines.push_back({});
         }

@@ -27,9 +27,10 @@ int siteSymmetryOrder(const gemmi::UnitCell& cell, const gemmi::GroupOps& ops, c
 // cell of hundreds of angstroms, thousands of sites) is refused rather than left to run for hours.
 inline constexpr double kMaxPatternWork = 2e8;
 
-// Reflections with 2-theta up to `twoThetaMax` (degrees), by decreasing d; those closer than
-// kResolution2Theta to the first of their group merged into one line with the d-spacing and
-// indices of the strongest member and the summed intensity. `tooLarge` is set when the work
+// Reflections with 2-theta up to `twoThetaMax` (degrees), by decreasing d, merged into lines: a
+// reflection closer than kResolution2Theta to the line being gathered (which stands at its
+// strongest member so far) joins it; a line has the d-spacing and indices of its strongest member
+// and the summed intensity, and no two lines are closer than kResolution2Theta. `tooLarge` is set when the work
 // would exceed kMaxPatternWork; no line is computed then.
 std::vector<PatternLine> calculatedLines(const gemmi::UnitCell& cell, const gemmi::GroupOps& ops,
                                          const std::vector<gemmi::SmallStructure::Site>& sites,

@@ -115,6 +115,10 @@ std::string journalCode(const Citation& c, std::string_view file) {
         if (line.size() >= 6) records.emplace_back(std::string(line.substr(0, 6)), std::string(line.substr(6)));
         start = end + 1;
     }
+    // the codes the reference check knows without the file: the original reference on the ZAM
+    // card, one still to be assigned, a book
+    for (std::string_view special : {"000ZAM", "XXXXXX", "99BOOK"})
+        if (sameLetters(special, c.coden)) return std::string(special);
     for (const auto& [code, title] : records)
         if (!c.coden.empty() && sameLetters(code, c.coden)) return code;
     const std::vector<std::string> journal = titleWords(c.journal);

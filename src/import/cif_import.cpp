@@ -4,12 +4,15 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <exception>
+#include <map>
 
 #include "fortio/format.hpp"
 #include "import/calculated_pattern.hpp"
 #include "import/card_texts.hpp"
+#include "import/chemical_names.hpp"
 #include "import/import_data.hpp"
 #include "import/space_group_symbol.hpp"
 #include "dataset/card.hpp"
@@ -40,6 +43,8 @@ std::string number(const char* layout, double value) {
     const double scale = std::pow(10.0, slot.decimals);
     return fortio::Format(layout).write({static_cast<float>(std::round(value * scale) / scale)}).records.at(0);
 }
+
+std::string trimmed(std::string s) { return s.erase(0, s.find_first_not_of(' ')); }
 
 std::string integer(const char* layout, int32_t value) { return fortio::Format(layout).write({value}).records.at(0); }
 
@@ -84,7 +89,13 @@ private:
 
 std::string identifier(const ImportOptions& options, const std::string& blockName) {
     if (!options.id.empty()) return options.id.substr(0, 7);
-    // "X" (an identifier still to be assigned) and the block's name.
+    // A block named as an identifier is (seven capitals and digits, the first a letter the cell
+    // card allows there: the block of an exported entry) keeps it.
+    if (blockName.size() == 7 && std::strchr("ADEPRSVX", blockName[0]) && std::all_of(blockName.begin(), blockName.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c)) || std::isupper(static_cast<unsigned char>(c));
+        }))
+        return blockName;
+    // Else "X" (an identifier still to be assigned) and the block's name.
     std::string id = "X";
     for (char c : blockName)
         if (std::isalnum(static_cast<unsigned char>(c)) && id.size() < 7)
@@ -148,10 +159,17 @@ double siteDensity(const ImportData& data, const gemmi::UnitCell& cell) {
     return mass / (cell.volume * kAvogadro);
 }
 
-void referenceCard(Deck& deck, const ImportData& data, const ImportOptions& options, Messages& messages) {
+void referenceCard(Deck& deck, const ImportData& data, const ImportOptions& options, std::string_view fileName,
+                   Messages& messages) {
     const Citation& c = data.citation;
     if (c.journal.empty() && c.coden.empty() && c.year.empty() && c.authors.empty()) {
-        messages.add("_journal_name_full", "no citation");
+        // The card set stays complete: the code of a journal still to be assigned, and where the
+        // data came from in the authors' columns.
+        std::string file(fileName.substr(fileName.find_last_of('/') + 1));
+        messages.add("_journal_name_full", "no citation: reference code XXXXXX (to be assigned) with the file name " + file);
+        std::string& card9 = deck.add('9', 1);
+        card::put(card9, 1, 6, "XXXXXX");
+        card::put(card9, 22, kTextColumns - 21, "From " + file.substr(0, kTextColumns - 26));
         return;
     }
     std::string code = journalCode(c, options.referenceCodes);
@@ -215,14 +233,16 @@ std::string controlCard(const ImportOptions& options, int32_t ithmx) {
 }
 
 struct Line {
-    double d;
+    double d, twoTheta;
     int intensity;
     int h, k, l;
     bool indexed;
 };
 
-// Intensities scaled to 100 for the strongest line and rounded.
-std::vector<Line> scaled(const std::vector<PatternLine>& pattern, bool keepWeak) {
+// Intensities scaled to 100 for the strongest line and rounded; `cut` is set to the 2-theta of the
+// last line kept when the reader's limit of lines leaves the rest of the pattern out.
+std::vector<Line> scaled(const std::vector<PatternLine>& pattern, bool keepWeak, double& cut) {
+    cut = 0;
     // An intensity that is not a finite number (a site or a peak with an unusable value) gives
     // no line.
     double top = 0;
@@ -237,8 +257,11 @@ std::vector<Line> scaled(const std::vector<PatternLine>& pattern, bool keepWeak)
             if (!keepWeak) continue;
             i = 1;
         }
-        lines.push_back({p.d, i, p.h, p.k, p.l, p.h != 0 || p.k != 0 || p.l != 0});
-        if (lines.size() == kMaxLines) break;
+        if (lines.size() == kMaxLines) {
+            cut = lines.back().twoTheta;
+            break;
+        }
+        lines.push_back({p.d, p.twoTheta, i, p.h, p.k, p.l, p.h != 0 || p.k != 0 || p.l != 0});
     }
     return lines;
 }
@@ -298,215 +321,401 @@ double radiationWavelength(std::string_view code) {
     return 0;
 }
 
+namespace {
+
+// The formula of the sites: the content of the cell (occupancy times multiplicity) over Z, in
+// Hill order; without Z the largest Z (up to 48) that leaves whole counts.
+std::string siteFormula(const ImportData& data, const gemmi::UnitCell& cell) {
+    if (data.sites.empty()) return {};
+    // the content of the cell by element, and by position (sites that share one, as Fe and Al of
+    // a mixed site, count together), which a Z leaves whole
+    std::map<std::string, double> perCell;
+    std::vector<std::pair<gemmi::Fractional, double>> positions;
+    constexpr std::size_t kMostSitesCompared = 2000;  // beyond, each site is a position of its own
+    const int order = data.ops.order();
+    for (const auto& s : data.sites) {
+        const double n = s.occ * order / siteSymmetryOrder(cell, data.ops, s);
+        perCell[s.element.name()] += n;
+        auto atSite = [&](const auto& p) {
+            return cell.orthogonalize_difference(gemmi::Fractional(p.first - s.fract).wrap_to_zero()).length() < 1e-3;
+        };
+        auto same = data.sites.size() > kMostSitesCompared ? positions.end()
+                                                           : std::find_if(positions.begin(), positions.end(), atSite);
+        if (same == positions.end()) positions.emplace_back(s.fract, n);
+        else same->second += n;
+    }
+    double z = data.z.present && data.z.value > 0 ? data.z.value : 0;
+    constexpr int kLargestZ = 48;
+    constexpr double kWholeCount = 0.02;  // a count this near a whole number is one
+    for (int n = kLargestZ; n >= 1 && z == 0; --n)
+        if (std::all_of(positions.begin(), positions.end(), [&](const auto& p) {
+                return std::abs(p.second / n - std::round(p.second / n)) < kWholeCount;
+            }))
+            z = n;
+    if (z == 0) z = 1;
+    std::vector<std::string> symbols;
+    for (const auto& [sym, n] : perCell) symbols.push_back(sym);
+    if (perCell.count("C"))  // Hill order: carbon, hydrogen, then the others alphabetically
+        std::stable_partition(symbols.begin(), symbols.end(), [](const std::string& x) { return x == "C" || x == "H"; });
+    std::string out;
+    for (const std::string& sym : symbols) {
+        const double n = std::round(perCell[sym] / z * 100) / 100;
+        if (n <= 0) continue;
+        std::string count = number("(F9.2)", n);
+        count.erase(0, count.find_first_not_of(' '));
+        while (count.back() == '0') count.pop_back();
+        if (count.back() == '.') count.pop_back();
+        out += (out.empty() ? "" : " ") + sym + (count == "1" ? "" : count);
+    }
+    return out;
+}
+
+// Carbon bonded to hydrogen: a C-H distance of a bond among the sites when both are there, else
+// carbon and hydrogen in a formula that is no mineral's and whose oxygen could not all be
+// carbonate (hydrotalcite has carbon and hydrogen but no C-H bond).
+bool organic(const ImportData& data, const gemmi::UnitCell& cell, const Composition& composition) {
+    constexpr double kBondCH = 1.25;  // angstroms: the longest C-H bond, with room for X-ray positions
+    bool carbonSite = false, hydrogenSite = false;
+    for (const auto& s : data.sites) {
+        carbonSite = carbonSite || s.element == gemmi::El::C;
+        hydrogenSite = hydrogenSite || s.element == gemmi::El::H || s.element == gemmi::El::D;
+    }
+    // (beyond this many distances, a structure far larger than any organic one, the formula decides)
+    constexpr double kMostDistances = 1e7;
+    const double distances = static_cast<double>(data.sites.size()) * static_cast<double>(data.sites.size()) * data.ops.order();
+    if (carbonSite && hydrogenSite && data.hasGroup && distances < kMostDistances) {
+        for (const auto& c : data.sites) {
+            if (c.element != gemmi::El::C) continue;
+            for (const auto& h : data.sites) {
+                if (h.element != gemmi::El::H && h.element != gemmi::El::D) continue;
+                for (const gemmi::Op& op : data.ops.sym_ops)
+                    for (const gemmi::Op::Tran& t : data.ops.cen_ops) {
+                        const std::array<double, 3> y = op.apply_to_xyz({h.fract.x, h.fract.y, h.fract.z});
+                        gemmi::Fractional d(y[0] + double(t[0]) / gemmi::Op::DEN - c.fract.x,
+                                            y[1] + double(t[1]) / gemmi::Op::DEN - c.fract.y,
+                                            y[2] + double(t[2]) / gemmi::Op::DEN - c.fract.z);
+                        if (cell.orthogonalize_difference(d.wrap_to_zero()).length() < kBondCH) return true;
+                    }
+            }
+        }
+        return false;
+    }
+    const double carbon = countOf(composition, "C"), hydrogen = countOf(composition, "H");
+    return carbon > 0 && hydrogen > 0 && data.mineralName.empty() && countOf(composition, "O") < 3 * carbon;
+}
+
+// The chemical name card: in a ZAM run of an inorganic substance, the CIF's systematic or common
+// name when it passes the evaluation's name and element checks, else a name formed from the
+// formula that passes them; otherwise the CIF's name as it is.
+std::string chemicalName(const ImportData& data, const Composition& composition, bool isOrganic, bool zam,
+                         const ImportOptions& options, const std::string& formulaCard, Messages& messages) {
+    const bool qx = options.run == "qx";
+    struct Given {
+        std::string text;
+        const char* tag;
+    };
+    // (a QX name keeps its "^": the separator of its number field)
+    auto plain = [&](const std::string& t) { return qx ? t : withoutMarkup(t); };
+    std::vector<Given> given;
+    if (!data.systematicName.empty()) given.push_back({plain(data.systematicName), "_chemical_name_systematic"});
+    if (!data.commonName.empty() && !qx) given.push_back({plain(data.commonName), "_chemical_name_common"});
+    if (!zam || isOrganic || options.standardNames.empty()) {
+        if (!given.empty()) return nameText(given[0].text, !qx, messages, given[0].tag);
+        if (zam && isOrganic && !formulaCard.empty()) {
+            messages.add("_chemical_name_systematic", "missing: the formula is the name of this organic substance");
+            return formulaCard;
+        }
+        messages.add("_chemical_name_systematic", "missing: no chemical name card");
+        return {};
+    }
+    const StandardNames standard(options.standardNames);
+    for (const Given& g : given) {
+        Messages quiet("");
+        const std::string t = nameText(g.text, true, quiet, g.tag);
+        const std::string problem = standard.problem(t, composition);
+        if (problem.empty()) return nameText(g.text, true, messages, g.tag);
+        messages.add(g.tag, "\"" + t + "\" would not pass the name check: " + problem);
+    }
+    auto has = [](const std::string& f) { return f.find("H2O") != std::string::npos || f.find("H2 O") != std::string::npos; };
+    const std::string formed = nameFromComposition(composition, has(data.structuralFormula) || has(data.formula));
+    const std::string problem = formed.size() > kTextColumns ? "longer than the card" : standard.problem(formed, composition);
+    const char* tag = given.empty() ? "_chemical_name_systematic" : given[0].tag;
+    if (!formed.empty() && problem.empty()) {
+        messages.add(tag, std::string(given.empty() ? "missing" : "not used") + ": the name formed from the formula, \"" +
+                              formed + "\", punched");
+        return formed;
+    }
+    if (!given.empty()) return nameText(given[0].text, true, messages, given[0].tag);
+    if (!formed.empty()) {
+        messages.add(tag, "missing: the name formed from the formula, \"" + formed + "\", punched, though " + problem);
+        return nameText(formed, true, messages, tag);
+    }
+    messages.add(tag, "missing: no chemical name card");
+    return {};
+}
+
+// The deck of one phase; false, with a message, when the phase gives none.
+bool phaseDeck(ImportData& data, std::string_view fileName, const ImportOptions& options, Messages& messages,
+               std::string& deckText) {
+    std::string radiation, punchedWavelength;
+    for (const Radiation& r : kRadiations)
+        if (sameLetters(r.code, options.radiation)) radiation = r.code, punchedWavelength = r.punched;
+    const double lambda = radiationWavelength(radiation);
+    if (lambda <= 0) {
+        messages.add("--radiation", "unknown radiation \"" + options.radiation + "\"");
+        return false;
+    }
+    for (PeakLine& p : data.peaks) {
+        if (p.d > 0) continue;
+        const double w = data.wavelength > 0 ? data.wavelength : lambda;
+        const double s = w / (2 * std::sin(p.twoTheta / 2 * kPi / 180));
+        p.d = p.twoTheta > 0 && p.twoTheta < 180 ? s : 0;
+    }
+    // A line card holds d-spacings below 100 A (F7.4).
+    const std::size_t before = data.peaks.size();
+    std::erase_if(data.peaks, [](const PeakLine& p) { return !(p.d > 0 && p.d < 99.99995); });
+    if (data.peaks.size() < before)
+        messages.add("_pd_peak_d_spacing", std::to_string(before - data.peaks.size()) +
+                                               " peak(s) of no d-spacing below 100 A left out");
+    if (!data.hasCell && data.peaks.empty()) {
+        messages.add("_cell_length_a", "neither a cell nor a peak list: no deck");
+        return false;
+    }
+
+    if (data.hasCell && data.groupGiven && !data.hasGroup) {
+        // a deck of another group (or none) would be a wrong entry, not a poorer one
+        messages.add("_space_group_name_H-M_alt", "the space group is not understood and no operations give it: no deck");
+        return false;
+    }
+    if (data.hasCell && !data.groupGiven && !data.sites.empty() && data.peaks.empty()) {
+        messages.add("_space_group_name_H-M_alt", "atom sites without a space group: no deck");
+        return false;
+    }
+    TableSymbol sg;
+    if (data.hasCell && data.hasGroup) {
+        sg = tableSymbol(data.ops, data.group);
+        if (sg.symbol.empty())
+            messages.add("_space_group_name_H-M_alt", "the space group has no symbol in the space-group table; card 3 without it");
+    }
+    if (data.hasCell && sg.system == 'X') {
+        messages.add("_space_group_name_H-M_alt", "crystal system unknown, the cell punched as anorthic");
+        sg.system = 'A';
+    }
+    const bool zam = options.run == "zam", qx = options.run == "qx", bank = zam || qx;
+    Deck deck(identifier(options, data.blockName), sg.system);
+    int32_t ithmx = static_cast<int32_t>(std::min(options.twoThetaMax, 180.0));
+
+    std::array<double, 6> punched{};
+    gemmi::UnitCell cell;
+    if (data.hasCell) {
+        cellCards(deck, data, sg, qx, punched);
+        const std::vector<int> given = punchedParameters(sg, data);
+        // The cell as the deck states it, completed as the crystal system implies.
+        std::array<double, 6> p = punched;
+        switch (sg.system) {
+        case 'C': p = {p[0], p[0], p[0], 90, 90, 90}; break;
+        case 'T': p = {p[0], p[0], p[2], 90, 90, 90}; break;
+        case 'H': p = {p[0], p[0], p[2], 90, 90, 120}; break;
+        case 'R': p = sg.rhombohedralAxes ? std::array<double, 6>{p[0], p[0], p[0], p[3], p[3], p[3]}
+                                          : std::array<double, 6>{p[0], p[0], p[2], 90, 90, 120}; break;
+        case 'O': p[3] = p[4] = p[5] = 90; break;
+        case 'M':
+            for (int i = 3; i < 6; ++i)
+                if (std::find(given.begin(), given.end(), i) == given.end()) p[static_cast<std::size_t>(i)] = 90;
+            break;
+        default: break;
+        }
+        // A cell that lacks the symmetry of its space group loses what the deck does not punch.
+        for (std::size_t i = 0; i < 6; ++i) {
+            const double tol = i < 3 ? 1e-4 * p[i] + 1e-5 : 0.001;
+            if (std::abs(p[i] - data.cell[i].value) > tol) {
+                messages.add("_cell_length_a", "the cell does not have the metric of its space group; punched as the "
+                                               "crystal system implies");
+                break;
+            }
+        }
+        cell.set(p[0], p[1], p[2], p[3], p[4], p[5]);
+        if (!(cell.volume > 0)) {
+            messages.add("_cell_length_a", "the six numbers are not a cell: no deck");
+            return false;
+        }
+    } else {
+        deck.add('1');
+    }
+
+    // Lines: the peak list, else the pattern of the structure.
+    std::vector<Line> lines;
+    bool calculated = false;
+    std::vector<PatternLine> pattern;
+    double cut = 0;
+    if (!data.peaks.empty()) {
+        std::stable_sort(data.peaks.begin(), data.peaks.end(), [](const PeakLine& a, const PeakLine& b) { return a.d > b.d; });
+        // Observed lines are data: all of them are kept unless a 2-theta maximum was asked for,
+        // and the pattern analysis then reaches the last one.
+        const double limit = options.twoThetaMaxGiven ? options.twoThetaMax : 180;
+        std::size_t beyond = 0;
+        for (const PeakLine& p : data.peaks) {
+            const double s = lambda / (2 * p.d);
+            if (s >= 1 || 2 * std::asin(s) * 180 / kPi > limit) {
+                ++beyond;
+                continue;
+            }
+            pattern.push_back({p.d, 2 * std::asin(s) * 180 / kPi, p.intensity, p.h, p.k, p.l});
+        }
+        if (beyond)
+            messages.add("_pd_peak_d_spacing", std::to_string(beyond) + " peak(s) beyond 2-theta " +
+                                                   trimmed(number("(F6.2)", limit)) + " with " + radiationWords(radiation) +
+                                                   " radiation left out");
+        if (!pattern.empty() && !options.twoThetaMaxGiven)
+            ithmx = std::max(ithmx, static_cast<int32_t>(std::min(std::ceil(pattern.back().twoTheta), 180.0)));
+        lines = scaled(pattern, true, cut);
+    } else if (data.hasCell && data.hasGroup && !data.sites.empty()) {
+        bool tooLarge = false;
+        pattern = calculatedLines(cell, data.ops, data.sites, lambda, options.twoThetaMax, tooLarge);
+        if (tooLarge)
+            messages.add("_atom_site_label", "the structure is too large for a calculated pattern: a deck without lines");
+        lines = scaled(pattern, false, cut);
+        calculated = !lines.empty();
+    } else {
+        messages.add("_atom_site_label", "no atom sites and no peak list: a deck without lines");
+    }
+    if (cut > 0)
+        messages.add(data.peaks.empty() ? "_atom_site_label" : "_pd_peak_d_spacing",
+                     "the deck holds " + std::to_string(kMaxLines) + " lines, which reach 2-theta " + trimmed(number("(F6.2)", cut)) +
+                         " of the " + trimmed(number("(F6.2)", options.twoThetaMax)) + " asked for; the lines beyond are left out");
+    for (Line& ln : lines)
+        if (std::max({std::abs(ln.h), std::abs(ln.k), std::abs(ln.l)}) > 99) {
+            messages.add("_refln_index_h", "indices beyond 99 do not fit the line card; line left unindexed");
+            ln.indexed = false;
+        }
+
+    // Card 3: space group, Z, densities.
+    double dx = 0;
+    if (data.hasCell && !data.sites.empty() && data.hasGroup) dx = siteDensity(data, cell);
+    else if (data.diffrnDensity.present) dx = data.diffrnDensity.value;
+    if (data.hasCell || data.measuredDensity.present) {
+        std::string& c3 = deck.add('3');
+        if (data.hasCell) {
+            card::put(c3, 1, 8, sg.symbol);
+            if (data.z.present && data.z.value > 0 && data.z.value < 1000) {
+                const std::string z = data.z.value == std::floor(data.z.value)
+                                          ? integer("(I6)", static_cast<int32_t>(data.z.value))
+                                          : number("(F6.2)", data.z.value);
+                card::put(c3, 20, 6, z);
+            }
+            if (dx >= 0.0005 && dx < 100) card::put(c3, 38, 6, number("(F6.3)", dx));
+        }
+        if (data.measuredDensity.present && data.measuredDensity.value > 0 && data.measuredDensity.value < 100)
+            card::put(c3, 30, 6, number("(F6.3)", data.measuredDensity.value));
+    }
+
+    // Card 7 first (the name is checked against it): the structural formula as the editor wrote
+    // it, else the sum formula, else the content of the sites.
+    std::string f;
+    if (!data.structuralFormula.empty()) f = formulaText(data.structuralFormula, messages, "_chemical_formula_structural");
+    if (f.empty() && !data.formula.empty()) f = formulaText(data.formula, messages, "_chemical_formula_sum");
+    if (f.empty() && data.formula.empty() && data.structuralFormula.empty()) {
+        const std::string sites = data.hasCell && data.hasGroup ? siteFormula(data, cell) : std::string();
+        if (!sites.empty()) {
+            f = formulaText(sites, messages, "_atom_site_occupancy");
+            if (!f.empty())
+                messages.add("_chemical_formula_sum", "missing: the formula of the sites, " + sites + ", punched");
+        }
+        if (f.empty()) messages.add("_chemical_formula_sum", "missing: no formula card");
+    }
+    const Composition composition = compositionOf(f);
+    const bool isOrganic = organic(data, cell, composition);
+
+    // Card 5: an organic substance is kept from the inorganic name rules; a mineral names its groups.
+    if (bank) {
+        std::string& c5 = deck.add('5');
+        card::put(c5, isOrganic ? 2 : 1, isOrganic ? 'O' : 'I');
+        if (!data.mineralName.empty()) {
+            card::put(c5, 3, 'M');
+            const std::string groups = mineralGroupFields(data.mineralName, options.minerals);
+            if (!groups.empty()) card::put(c5, 25, static_cast<int>(groups.size()), groups);
+        }
+    }
+    // Card 6: the chemical name, then the mineral name.
+    std::string name = chemicalName(data, composition, isOrganic, zam, options, f, messages);
+    int nameCard = 0;
+    if (!name.empty()) {
+        std::string& c6 = deck.add('6', ++nameCard);
+        card::put(c6, 1, kTextColumns, name);
+        card::put(c6, 69, qx ? 'N' : 'P');
+    }
+    if (!data.mineralName.empty()) {
+        std::string& c6 = deck.add('6', ++nameCard);
+        card::put(c6, 1, kTextColumns, nameText(data.mineralName, false, messages, "_chemical_name_mineral"));
+        card::put(c6, 69, 'M');
+    }
+    if (!f.empty()) card::put(deck.add('7', 1), 1, kTextColumns, f);
+
+    referenceCard(deck, data, options, fileName, messages);
+
+    // Card B: where the lines come from.
+    std::string source;
+    if (calculated) {
+        std::string what = data.mineralName.substr(0, data.mineralName.find(','));
+        if (what.empty()) what = name;
+        for (char& ch : what) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        source = "Calculated from the structure" + (what.empty() ? "" : " of " + what) + ", " +
+                 radiationWords(radiation) + " radiation.";
+        if (source.size() > kTextColumns) source = "Calculated from the structure, " + radiationWords(radiation) + " radiation.";
+    } else if (!lines.empty()) {
+        source = "Lines from the peak list of CIF data block " + data.blockName.substr(0, 20) + ".";
+    }
+    if (!source.empty()) card::put(deck.add('B', 1), 1, kTextColumns, source);
+
+    // Cards F and G: radiation, input kind, cut-off, method; intensity kind and mark.
+    if (!lines.empty()) {
+        std::string& f = deck.add('F');
+        card::put(f, 1, 6, radiation);
+        card::put(f, 7, 9, punchedWavelength);
+        card::put(f, 30, 'D');
+        const double cutoff = lines.back().d;
+        card::put(f, 33, 5, cutoff < 9.9995 ? number("(F5.3)", cutoff) : number("(F5.2)", std::min(cutoff, 99.99)));
+        if (calculated) card::put(f, 41, 'C');
+        std::string& g = deck.add('G');
+        if (calculated) {
+            card::put(g, 1, 'C');
+            card::put(g, 3, 'I');
+            const double reference = corundum113PerMass(lambda);
+            if (dx > 0 && reference > 0) {
+                const double rir = perMassStrongest(pattern, cell, dx) / reference;
+                if (rir < 999.995) card::put(g, 5, 6, number("(F6.2)", rir));
+            }
+        }
+        const bool indexed = std::any_of(lines.begin(), lines.end(), [](const Line& l) { return l.indexed; });
+        const char preliminary = data.qualityMark != ' ' && data.hasCell ? data.qualityMark : data.hasCell && indexed ? 'I' : 'O';
+        card::put(g, 24, calculated ? 'C' : preliminary);
+        lineCards(deck, lines);
+    }
+    deck.add('K');
+    deckText = deck.text(controlCard(options, ithmx));
+    return true;
+}
+
+}  // namespace
+
 ImportResult importCif(std::string_view cifText, std::string_view fileName, const ImportOptions& options) {
     ImportResult result;
     Messages messages(fileName);
     try {
-        ImportData data;
-        if (!readCif(cifText, data, messages)) {
+        std::vector<ImportData> phases;
+        if (!readCif(cifText, BlockChoice{options.block, options.allBlocks}, phases, messages)) {
             result.messages = messages.lines();
             result.status = 1;
             return result;
         }
-        std::string radiation, punchedWavelength;
-        for (const Radiation& r : kRadiations)
-            if (sameLetters(r.code, options.radiation)) radiation = r.code, punchedWavelength = r.punched;
-        const double lambda = radiationWavelength(radiation);
-        if (lambda <= 0) {
-            messages.add("--radiation", "unknown radiation \"" + options.radiation + "\"");
-            result.messages = messages.lines();
-            result.status = 1;
-            return result;
+        // one deck after the other, each with its control card (a file the batch splits)
+        for (ImportData& data : phases) {
+            if (phases.size() > 1) messages.setBlock(data.blockName);
+            std::string deck;
+            if (phaseDeck(data, fileName, options, messages, deck)) result.deck += deck;
+            else result.status = 1;
         }
-        for (PeakLine& p : data.peaks) {
-            if (p.d > 0) continue;
-            const double w = data.wavelength > 0 ? data.wavelength : lambda;
-            const double s = w / (2 * std::sin(p.twoTheta / 2 * kPi / 180));
-            p.d = p.twoTheta > 0 && p.twoTheta < 180 ? s : 0;
-        }
-        // A line card holds d-spacings below 100 A (F7.4).
-        const std::size_t before = data.peaks.size();
-        std::erase_if(data.peaks, [](const PeakLine& p) { return !(p.d > 0 && p.d < 99.99995); });
-        if (data.peaks.size() < before)
-            messages.add("_pd_peak_d_spacing", std::to_string(before - data.peaks.size()) +
-                                                   " peak(s) of no d-spacing below 100 A left out");
-        if (!data.hasCell && data.peaks.empty()) {
-            messages.add("_cell_length_a", "neither a cell nor a peak list: no deck");
-            result.messages = messages.lines();
-            result.status = 1;
-            return result;
-        }
-
-        TableSymbol sg;
-        if (data.hasCell && data.hasGroup) {
-            sg = tableSymbol(data.ops, data.group);
-            if (sg.symbol.empty())
-                messages.add("_space_group_name_H-M_alt", "the space group has no symbol in the space-group table; card 3 without it");
-        }
-        if (data.hasCell && sg.system == 'X') {
-            messages.add("_space_group_name_H-M_alt", "crystal system unknown, the cell punched as anorthic");
-            sg.system = 'A';
-        }
-        const bool zam = options.run == "zam", qx = options.run == "qx", bank = zam || qx;
-        Deck deck(identifier(options, data.blockName), sg.system);
-        const int32_t ithmx = static_cast<int32_t>(std::min(options.twoThetaMax, 180.0));
-
-        std::array<double, 6> punched{};
-        gemmi::UnitCell cell;
-        if (data.hasCell) {
-            cellCards(deck, data, sg, qx, punched);
-            const std::vector<int> given = punchedParameters(sg, data);
-            // The cell as the deck states it, completed as the crystal system implies.
-            std::array<double, 6> p = punched;
-            switch (sg.system) {
-            case 'C': p = {p[0], p[0], p[0], 90, 90, 90}; break;
-            case 'T': p = {p[0], p[0], p[2], 90, 90, 90}; break;
-            case 'H': p = {p[0], p[0], p[2], 90, 90, 120}; break;
-            case 'R': p = sg.rhombohedralAxes ? std::array<double, 6>{p[0], p[0], p[0], p[3], p[3], p[3]}
-                                              : std::array<double, 6>{p[0], p[0], p[2], 90, 90, 120}; break;
-            case 'O': p[3] = p[4] = p[5] = 90; break;
-            case 'M':
-                for (int i = 3; i < 6; ++i)
-                    if (std::find(given.begin(), given.end(), i) == given.end()) p[static_cast<std::size_t>(i)] = 90;
-                break;
-            default: break;
-            }
-            // A cell that lacks the symmetry of its space group loses what the deck does not punch.
-            for (std::size_t i = 0; i < 6; ++i) {
-                const double tol = i < 3 ? 1e-4 * p[i] + 1e-5 : 0.001;
-                if (std::abs(p[i] - data.cell[i].value) > tol) {
-                    messages.add("_cell_length_a", "the cell does not have the metric of its space group; punched as the "
-                                                   "crystal system implies");
-                    break;
-                }
-            }
-            cell.set(p[0], p[1], p[2], p[3], p[4], p[5]);
-            if (!(cell.volume > 0)) {
-                messages.add("_cell_length_a", "the six numbers are not a cell: no deck");
-                result.messages = messages.lines();
-                result.status = 1;
-                return result;
-            }
-        } else {
-            deck.add('1');
-        }
-
-        // Lines: the peak list, else the pattern of the structure.
-        std::vector<Line> lines;
-        bool calculated = false;
-        std::vector<PatternLine> pattern;
-        if (!data.peaks.empty()) {
-            std::stable_sort(data.peaks.begin(), data.peaks.end(), [](const PeakLine& a, const PeakLine& b) { return a.d > b.d; });
-            for (const PeakLine& p : data.peaks) {
-                const double s = lambda / (2 * p.d);
-                if (s >= 1 || 2 * std::asin(s) * 180 / kPi > options.twoThetaMax) continue;
-                pattern.push_back({p.d, 2 * std::asin(s) * 180 / kPi, p.intensity, p.h, p.k, p.l});
-            }
-            lines = scaled(pattern, true);
-        } else if (data.hasCell && data.hasGroup && !data.sites.empty()) {
-            bool tooLarge = false;
-            pattern = calculatedLines(cell, data.ops, data.sites, lambda, options.twoThetaMax, tooLarge);
-            if (tooLarge)
-                messages.add("_atom_site_label", "the structure is too large for a calculated pattern: a deck without lines");
-            lines = scaled(pattern, false);
-            calculated = !lines.empty();
-        } else {
-            messages.add("_atom_site_label", "no atom sites and no peak list: a deck without lines");
-        }
-        for (Line& ln : lines)
-            if (std::max({std::abs(ln.h), std::abs(ln.k), std::abs(ln.l)}) > 99) {
-                messages.add("_refln_index_h", "indices beyond 99 do not fit the line card; line left unindexed");
-                ln.indexed = false;
-            }
-
-        // Card 3: space group, Z, densities.
-        double dx = 0;
-        if (data.hasCell && !data.sites.empty() && data.hasGroup) dx = siteDensity(data, cell);
-        else if (data.diffrnDensity.present) dx = data.diffrnDensity.value;
-        if (data.hasCell || data.measuredDensity.present) {
-            std::string& c3 = deck.add('3');
-            if (data.hasCell) {
-                card::put(c3, 1, 8, sg.symbol);
-                if (data.z.present && data.z.value > 0 && data.z.value < 1000) {
-                    const std::string z = data.z.value == std::floor(data.z.value)
-                                              ? integer("(I6)", static_cast<int32_t>(data.z.value))
-                                              : number("(F6.2)", data.z.value);
-                    card::put(c3, 20, 6, z);
-                }
-                if (dx >= 0.0005 && dx < 100) card::put(c3, 38, 6, number("(F6.3)", dx));
-            }
-            if (data.measuredDensity.present && data.measuredDensity.value > 0 && data.measuredDensity.value < 100)
-                card::put(c3, 30, 6, number("(F6.3)", data.measuredDensity.value));
-        }
-
-        // Cards 5, 6, 7: flags, names, formula.
-        if (bank) {
-            std::string& c5 = deck.add('5');
-            card::put(c5, 1, 'I');  // an inorganic substance: the name checks run
-            if (!data.mineralName.empty()) card::put(c5, 3, 'M');
-        }
-        int nameCard = 0;
-        if (!data.systematicName.empty()) {
-            std::string& c6 = deck.add('6', ++nameCard);
-            card::put(c6, 1, kTextColumns, nameText(data.systematicName, !qx, messages, "_chemical_name_systematic"));
-            card::put(c6, 69, qx ? 'N' : 'P');
-        } else {
-            messages.add("_chemical_name_systematic", "missing: no chemical name card");
-        }
-        if (!data.mineralName.empty()) {
-            std::string& c6 = deck.add('6', ++nameCard);
-            card::put(c6, 1, kTextColumns, nameText(data.mineralName, false, messages, "_chemical_name_mineral"));
-            card::put(c6, 69, 'M');
-        }
-        // The structural formula as the editor wrote it, else the sum formula.
-        std::string f;
-        if (!data.structuralFormula.empty()) f = formulaText(data.structuralFormula, messages, "_chemical_formula_structural");
-        if (f.empty() && !data.formula.empty()) f = formulaText(data.formula, messages, "_chemical_formula_sum");
-        if (!f.empty()) card::put(deck.add('7', 1), 1, kTextColumns, f);
-        else if (data.formula.empty() && data.structuralFormula.empty())
-            messages.add("_chemical_formula_sum", "missing: no formula card");
-
-        referenceCard(deck, data, options, messages);
-
-        // Card B: where the lines come from.
-        std::string source;
-        if (calculated) {
-            std::string what = data.mineralName.substr(0, data.mineralName.find(','));
-            if (what.empty()) what = data.systematicName;
-            for (char& ch : what) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            source = "Calculated from the structure" + (what.empty() ? "" : " of " + what) + ", " +
-                     radiationWords(radiation) + " radiation.";
-            if (source.size() > kTextColumns) source = "Calculated from the structure, " + radiationWords(radiation) + " radiation.";
-        } else if (!lines.empty()) {
-            source = "Lines from the peak list of CIF data block " + data.blockName.substr(0, 20) + ".";
-        }
-        if (!source.empty()) card::put(deck.add('B', 1), 1, kTextColumns, source);
-
-        // Cards F and G: radiation, input kind, cut-off, method; intensity kind and mark.
-        if (!lines.empty()) {
-            std::string& f = deck.add('F');
-            card::put(f, 1, 6, radiation);
-            card::put(f, 7, 9, punchedWavelength);
-            card::put(f, 30, 'D');
-            const double cutoff = lines.back().d;
-            card::put(f, 33, 5, cutoff < 9.9995 ? number("(F5.3)", cutoff) : number("(F5.2)", std::min(cutoff, 99.99)));
-            if (calculated) card::put(f, 41, 'C');
-            std::string& g = deck.add('G');
-            if (calculated) {
-                card::put(g, 1, 'C');
-                card::put(g, 3, 'I');
-                const double reference = corundum113PerMass(lambda);
-                if (dx > 0 && reference > 0) {
-                    const double rir = perMassStrongest(pattern, cell, dx) / reference;
-                    if (rir < 999.995) card::put(g, 5, 6, number("(F6.2)", rir));
-                }
-            }
-            const bool indexed = std::any_of(lines.begin(), lines.end(), [](const Line& l) { return l.indexed; });
-            card::put(g, 24, calculated ? 'C' : data.hasCell && indexed ? 'I' : 'O');
-            lineCards(deck, lines);
-        }
-        deck.add('K');
-        result.deck = deck.text(controlCard(options, ithmx));
+        if (result.deck.empty()) result.status = 1;
     } catch (const std::exception& e) {
         messages.add("(file)", std::string("import failed: ") + e.what());
         result.deck.clear();

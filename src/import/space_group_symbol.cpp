@@ -32,10 +32,12 @@ std::string gemmiSpelling(const std::string& row, char system, bool cUnique) {
         const std::string rest = row.substr(1);
         return row.substr(0, 1) + (cUnique ? " 1 1 " + rest : " 1 " + rest + " 1");
     }
-    std::string s = row;
-    if (system == 'C')
-        for (std::size_t i = 1; i < s.size(); ++i)
-            if (s[i] == '3' && std::isalpha(static_cast<unsigned char>(s[i - 1]))) s.insert(i++, "-");
+    if (system != 'C') return row;
+    std::string s;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (i > 0 && row[i] == '3' && std::isalpha(static_cast<unsigned char>(row[i - 1]))) s += '-';
+        s += row[i];
+    }
     return s;
 }
 
@@ -65,7 +67,69 @@ bool findRow(const gemmi::SpaceGroup& group, TableSymbol& out) {
     return out.system == 'M' && findRow(group, out.system, true, out);
 }
 
+// "Pm3m" as "Pm-3m": the bar of a cubic 3 that follows a mirror or glide letter (older files and
+// tables left it out; no trigonal symbol has a 3 after such a letter).
+std::string cubicBar(const std::string& s) {
+    std::string out;
+    char previous = 0;
+    for (char c : s) {
+        if (c == '3' && previous && std::strchr("mnabcdeMNABCDE", previous) && (out.empty() || out.back() != '-')) out += '-';
+        out += c;
+        if (c != ' ') previous = c;
+    }
+    return out;
+}
+
+const gemmi::SpaceGroup* lookUp(const std::string& s, double alpha, double gamma) {
+    if (const gemmi::SpaceGroup* g = gemmi::find_spacegroup_by_name(s, alpha, gamma)) return g;
+    const std::string barred = cubicBar(s);
+    return barred == s ? nullptr : gemmi::find_spacegroup_by_name(barred, alpha, gamma);
+}
+
 }  // namespace
+
+const gemmi::SpaceGroup* groupOfSymbol(const std::string& symbol, double alpha, double gamma, std::string& note) {
+    note.clear();
+    // single blanks, none at either end; "_" marks a subscript ("P 2_1/n")
+    std::string s;
+    for (char c : symbol) {
+        if (c == '_') continue;
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            if (!s.empty() && s.back() != ' ') s += ' ';
+        } else {
+            s += c;
+        }
+    }
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    if (s.empty()) return nullptr;
+    // The suffix: after a colon, or a last letter H, R, S or Z (no symbol of a group ends with one).
+    std::string base = s, suffix;
+    if (const std::size_t colon = s.find(':'); colon != std::string::npos) {
+        base = s.substr(0, colon);
+        for (char c : s.substr(colon + 1))
+            if (c != ' ') suffix += c;
+    } else if (s.size() > 2 && std::strchr("HRSZhrsz", s.back())) {
+        suffix = s.substr(s.size() - 1);
+        base = s.substr(0, s.size() - 1);
+    }
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    if (suffix.empty()) return lookUp(s, alpha, gamma);
+    char ext = 0;
+    switch (std::toupper(static_cast<unsigned char>(suffix[0]))) {
+    case 'H': ext = 'H'; break;
+    case 'R': ext = 'R'; break;
+    case 'S':
+    case '1': ext = '1'; break;
+    case 'Z':
+    case '2': ext = '2'; break;
+    default: break;
+    }
+    if (ext && suffix.size() == 1)
+        if (const gemmi::SpaceGroup* g = lookUp(base + ":" + ext, alpha, gamma)) return g;
+    const gemmi::SpaceGroup* g = lookUp(base, alpha, gamma);
+    if (g) note = "the suffix \"" + suffix + "\" names no setting of " + g->xhm() + ", taken as " + g->xhm();
+    return g;
+}
 
 TableSymbol tableSymbol(const gemmi::GroupOps& ops, const gemmi::SpaceGroup* group) {
     TableSymbol out;

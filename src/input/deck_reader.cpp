@@ -39,9 +39,10 @@ bool isMultiCardType(char type) { return std::string_view("12679BJI").find(type)
 // every later column of its card would move) is read as text: each character one column, in
 // code page 437 like every file of the run. A file that holds no byte above 0x7F, or that is
 // not well-formed UTF-8, is taken byte for byte, as code page 437.
-bool isUtf8Text(const std::vector<std::string>& records) {
+bool isUtf8Text(const Records& records) {
     bool nonAscii = false;
-    for (const std::string& r : records) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::string_view r = records[i];
         if (!fortio::isUtf8(r)) return false;
         for (char c : r) nonAscii = nonAscii || static_cast<unsigned char>(c) >= 0x80;
     }

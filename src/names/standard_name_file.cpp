@@ -29,11 +29,22 @@ std::optional<StandardNameRecord> readStandardNameRecord(InputUnit& file) {
 }
 
 void skipStandardNamesBefore(InputUnit& file, std::string_view word) {
-    for (const std::string* line = file.peek(); line != nullptr; line = file.peek()) {
+    while (std::optional<std::string_view> line = file.peek()) {
+        // Most records differ from the word in their first character.
+        if (!word.empty()) {
+            const auto first = static_cast<unsigned char>(line->empty() ? ' ' : line->front());
+            const auto wanted = static_cast<unsigned char>(word.front());
+            if (first > wanted) return;
+            if (first < wanted) {
+                file.skip();
+                continue;
+            }
+        }
         // The word as the layout reads it: 20 characters, blanks past the end of a short record.
-        std::string recordWord = line->substr(0, kNameWordLength);
-        recordWord.resize(kNameWordLength, ' ');
-        if (!(word > recordWord)) return;
+        std::array<char, kNameWordLength> recordWord;
+        recordWord.fill(' ');
+        line->copy(recordWord.data(), kNameWordLength);
+        if (!(word > std::string_view(recordWord.data(), recordWord.size()))) return;
         file.skip();
     }
 }

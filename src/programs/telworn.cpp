@@ -1,6 +1,7 @@
 // telworn: evaluates one crystallographic and powder-diffraction data set per run.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,12 +9,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "cli/command_line.hpp"
 #include "driver/job_driver.hpp"
+#include "driver/many_decks.hpp"
 #include "driver/setup.hpp"
 #include "export/cif_writer.hpp"
 #include "export/entry.hpp"
@@ -24,6 +28,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: telworn [--vld FILE] [--cif FILE] [--json FILE] [--svg FILE] [--no-wait] [DATAFILE]\n"
+    "       telworn --out DIR [--vld FILE] [--cif FILE] [--json FILE] [--svg FILE] DATAFILE...\n"
     "       telworn --help | --version\n"
     "\n"
     "Evaluates the data set in DATAFILE (a control card followed by the card deck of one\n"
@@ -33,9 +38,16 @@ constexpr const char* kUsage =
     "the file-name list FILE given with --vld; without either, an installed TELWORN takes its\n"
     "own list, PREFIX/share/telworn/TELWORNF.VLD, and says so on the console.\n"
     "Without DATAFILE the name is asked for on the console. A data file of several decks has\n"
-    "its first evaluated (telworn-batch evaluates each).\n"
+    "its first evaluated (telworn-batch, or telworn --out, evaluates each).\n"
     "  --no-wait    no pause for <ENTER> after the title page (none either when the standard\n"
     "               input is not a terminal)\n"
+    "\n"
+    "With --out DIR, every deck of every DATAFILE is evaluated in this one process, each into\n"
+    "DIR/<deck>/ (the file's name without its extension; <name>-0001, <name>-0002, ... for the\n"
+    "decks of a file of several, each starting with its control card), with its console output\n"
+    "as console.txt and the exports under the names given, in that folder. One line per deck on\n"
+    "standard output: deck, exit status, seconds and the reason it was not evaluated (or its\n"
+    "first error), separated by tabs. The exit status is the highest of the decks'.\n"
     "\n"
     "After the run, each option given writes one more file:\n"
     "  --cif FILE   the entry as CIF 1.1 (core and powder dictionaries)\n"
@@ -113,18 +125,78 @@ void tellStandardError(const telworn::Run& run, const std::vector<std::string>& 
     if (what.empty() && run.ds.errorCount > 0)
         what = std::to_string(run.ds.errorCount) + (run.ds.errorCount == 1 ? " error" : " errors") + " in the data set";
     if (!what.empty())
-        std::cerr << prefix << what << (f.report.records().empty() ? "" : std::string("; see ") + telworn::kReportFile)
+        std::cerr << prefix << what << (f.report.recordCount() == 0 ? "" : std::string("; see ") + telworn::kReportFile)
                   << '\n';
     if (f.decksFollowing > 0)
         std::cerr << prefix << telworn::decksFollowingNote(f.decksFollowing) << '\n';
 }
 
+// The exports of one run, written after it; `folder` is put before the name of each that does
+// not go to the standard output. Returns the run's status, or kExportFailed when one could not
+// be written.
+int writeExports(const std::vector<Export>& exports, const telworn::Run& run, int status, const std::string& folder) {
+    if (exports.empty()) return status;
+    const telworn::Entry entry = telworn::describeEntry(run, status);
+    for (Export x : exports) {
+        if (x.path != kStandardOutput) x.path = folder + x.path;
+        // The auxiliary files are known only once the file-name list has been read.
+        bool auxiliary = false;
+        for (const std::string& name : run.files.auxiliaryNames)
+            auxiliary = auxiliary || (x.path != kStandardOutput && !name.empty() &&
+                                      sameFile(x.path, run.files.path(name)));
+        if (auxiliary)
+            std::cerr << "telworn: " << x.option << ": '" << x.path << "' is an auxiliary file of the run; not written\n";
+        if (auxiliary || !writeExport(x, entry)) status = kExportFailed;
+    }
+    return status;
+}
+
+// Every deck of the data files into DIR/<deck>/, in this process, one line each on standard output.
+int evaluateIntoFolder(const std::string& outDir, const std::vector<std::string>& dataFiles,
+                       const std::vector<Export>& exports, std::string fileNameList) {
+    std::error_code ec;
+    std::filesystem::create_directories(outDir, ec);
+    if (!std::filesystem::is_directory(outDir, ec)) {
+        std::cerr << "telworn: --out: cannot create the folder '" << outDir << "'\n";
+        return kExportFailed;
+    }
+    telworn::ManyDecksOptions options;
+    options.installedFileNameList = installedFileNameList();
+    // Without a list in the folder, an installed TELWORN takes its own and says so.
+    if (fileNameList == telworn::kFileNameList && !options.installedFileNameList.empty() &&
+        !std::filesystem::exists(fileNameList, ec)) {
+        std::cerr << "telworn: no " << telworn::kFileNameList << " in this folder: the installed list "
+                  << options.installedFileNameList << " is used\n";
+        fileNameList = options.installedFileNameList;
+    }
+    options.fileNameList = fileNameList;
+    options.afterRun = [&](const telworn::Run& run, int status, const std::string& folder, std::string& reason) {
+        const int written = writeExports(exports, run, status, folder);
+        if (written == kExportFailed && status != kExportFailed) reason = "an export could not be written";
+        return written;
+    };
+    int highest = 0;
+    options.finished = [&](const telworn::DeckOutcome& d) {
+        highest = std::max(highest, d.status);
+        // A line per deck as soon as it is done: a batch that watches the output knows which
+        // deck a process that died was at.
+        std::printf("%s\t%d\t%.6f\t%s\n", d.name.c_str(), d.status, d.seconds, d.reason.c_str());
+        std::fflush(stdout);
+    };
+    const auto auxiliary = std::make_shared<const telworn::Auxiliary>(fileNameList);
+    // A file at a time: only the decks of one file are held at once.
+    std::set<std::string> taken;
+    for (const std::string& file : dataFiles)
+        telworn::evaluateDecks(auxiliary, telworn::decksOfFiles({file}, taken), outDir, options);
+    return highest;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> dataFile;  // at most one name
+    std::vector<std::string> dataFile;  // at most one name, but for --out
     std::string fileNameList = telworn::kFileNameList;
-    std::string cif, json, svg;
+    std::string cif, json, svg, outDir;
     bool noWait = false;
 
     telworn::cli::CommandLine cli("telworn", kUsage, TELWORN_VERSION);
@@ -135,9 +207,11 @@ int main(int argc, char** argv) {
     app.add_option("--json", json)->check(fileName);
     app.add_option("--svg", svg)->check(fileName);
     app.add_flag("--no-wait", noWait);
+    app.add_option("--out", outDir)->check(telworn::cli::CommandLine::nonEmpty("a folder"));
     app.add_option("DATAFILE", dataFile);
     if (const std::optional<int> end = cli.parse(argc, argv)) return *end;
-    if (dataFile.size() > 1) return cli.wrong("more than one data file");
+    if (outDir.empty() && dataFile.size() > 1) return cli.wrong("more than one data file (--out DIR evaluates several)");
+    if (!outDir.empty() && dataFile.empty()) return cli.wrong("--out needs at least one data file");
 
     std::vector<Export> exports;
     if (!cif.empty()) exports.push_back({"--cif", cif, telworn::writeCif});
@@ -159,28 +233,31 @@ int main(int argc, char** argv) {
             if (sameFile(exports[k].path, t))
                 return cli.wrong(exports[k].option + " " + exports[k].path + " names a file the run already writes or reads");
     }
+    if (!outDir.empty()) {
+        // The exports are files in each deck's folder; the standard output has a line per deck.
+        for (const Export& x : exports) {
+            if (x.path == kStandardOutput) return cli.wrong(x.option + " - cannot be used with --out");
+            for (const char* taken : {telworn::kReportFile, telworn::kDataBankFile, "P1FORM.OUT", "console.txt"})
+                if (std::filesystem::path(x.path).lexically_normal() == taken)
+                    return cli.wrong(x.option + " " + x.path + " names a file the run already writes");
+        }
+        try {
+            return evaluateIntoFolder(outDir, dataFile, exports, fileNameList);
+        } catch (const std::exception& e) {
+            std::cout.flush();
+            std::cerr << "telworn: internal error: " << e.what() << '\n';
+            return 1;
+        }
+    }
     try {
         telworn::Console console(toStandardOutput ? std::cerr : std::cout, std::cin,
                                  !noWait && isatty(STDIN_FILENO) != 0);
         telworn::Run run(console, telworn::Clock::fromEnvironment(), dataFile);
         run.files.fileNameList = fileNameList;
         run.files.installedFileNameList = installedFileNameList();
-        int status = telworn::runDriver(run);
+        const int status = telworn::runDriver(run);
         tellStandardError(run, dataFile);
-        if (!exports.empty()) {
-            const telworn::Entry entry = telworn::describeEntry(run, status);
-            for (const Export& x : exports) {
-                // The auxiliary files are known only once the file-name list has been read.
-                bool auxiliary = false;
-                for (const std::string& name : run.files.auxiliaryNames)
-                    auxiliary = auxiliary || (x.path != kStandardOutput && !name.empty() &&
-                                              sameFile(x.path, run.files.path(name)));
-                if (auxiliary)
-                    std::cerr << "telworn: " << x.option << ": '" << x.path << "' is an auxiliary file of the run; not written\n";
-                if (auxiliary || !writeExport(x, entry)) status = kExportFailed;
-            }
-        }
-        return status;
+        return writeExports(exports, run, status, "");
     } catch (const std::exception& e) {
         std::cout.flush();
         std::cerr << "telworn: internal error: " << e.what() << '\n';

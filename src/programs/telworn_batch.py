@@ -2,121 +2,167 @@
 """telworn-batch: evaluates many decks with telworn, spread over the cores of this machine (or
 over several machines) by GNU parallel, and writes one summary table.
 
-    telworn-batch [-j N] [--sshloginfile FILE] [--resume] [--vld FILE] [--timeout SEC] --out DIR DECK...
+    telworn-batch [-j N] [--sshloginfile FILE] [--resume] [--vld FILE] [--timeout SEC] [--list FILE] --out DIR DECK...
 
-Each deck is evaluated by telworn in a folder of its own, DIR/<deck name>/, which keeps the deck
-(deck.dat), the listing, the data-bank deck, the form page, the machine-readable summary
-(summary.json), the console output and the run's exit status. A data file that holds several decks
+Each job of GNU parallel is one telworn process that evaluates a list of decks, each into a folder
+of its own, DIR/<deck name>/: the listing, the data-bank deck, the form page, the machine-readable
+summary (summary.json) and the console output (console.txt). A data file that holds several decks
 one after another (each control card starts a deck) is split into decks named <file>-0001,
-<file>-0002, ... DIR/summary.csv has one row per deck in the order given. The batch ends with
-status 0 when every deck was evaluated with status 0, 1 when any deck failed (a rejected deck,
-a crash, a run over the time limit), 2 on a wrong command line.
+<file>-0002, ... A process that dies (a crash, a deck over the time limit) is started again for
+the rest of its list; the deck it was at gets its row. DIR/summary.csv has one row per deck in the
+order given, with its exit status and the reason it was not evaluated (or its first error). The
+batch ends with status 0 when every deck was evaluated with status 0, 1 when any deck failed, 2 on
+a wrong command line.
 """
 import argparse
 import csv
+import hashlib
+import functools
 import json
+import multiprocessing
 import os
 import re
 import shlex
 import shutil
 import subprocess
 import sys
+import time
 
-# Written by the job into the deck's folder once the run has ended: "<status> <seconds>".
-FINISHED = "finished"
-CONSOLE = "console.txt"
+VERSION = "@PROJECT_VERSION@"
 SUMMARY = "summary.json"
-COLUMNS = ["deck", "identifier", "names", "crystal_system", "space_group", "quality_mark", "warnings",
-           "errors", "M(N)", "N of M(N)", "F(N)", "N of F(N)", "exit_status", "seconds"]
-# Exit statuses of the job that are not telworn's own.
-TIMEOUT_STATUSES = (124, 137)
+# One line per deck finished, appended as the decks end: deck, key, exit status, seconds, reason.
+# The key is a hash of the deck and of the program's version: --resume skips a deck whose last
+# line has the key it has now.
+JOURNAL = "finished.tsv"
+# Decks that are not evaluated from the file given (a deck of a file of several, a name taken twice).
+STAGED = ".decks"
+COLUMNS = ["deck", "file", "identifier", "names", "crystal_system", "space_group", "space_group_number",
+           "a", "b", "c", "alpha", "beta", "gamma", "reduced_volume", "quality_mark", "warnings", "errors",
+           "M_N", "N_M", "F_N", "N_F", "exit_status", "reason", "seconds"]
 
-# One job: evaluate each deck in its folder under the time limit, then record status and seconds.
-# A job takes several folders, so that starting jobs does not cost more than the runs.
+# One job: telworn evaluates the decks of the job's list in one process and says each deck as it
+# ends ("deck<TAB>status<TAB>seconds<TAB>reason"); the job passes the lines on. When the process
+# dies, or a deck takes longer than the time limit, the deck it was at gets its line and a new
+# process takes the rest. Each argument is "name<TAB>file".
 JOB = r"""
-for folder in "$@"; do
-  cd "$folder" || continue
-  start=$EPOCHREALTIME
-  timeout -k 5 "$TELWORN_BATCH_TIMEOUT" "$TELWORN_BATCH_EXE" --vld "$TELWORN_BATCH_VLD" --json summary.json \
-    deck.dat </dev/null >console.txt 2>stderr.txt
-  status=$?
-  end=$EPOCHREALTIME
-  micro=$(( (${end/./} - ${start/./}) ))
-  printf '%d %d.%06d\n' "$status" $((micro / 1000000)) $((micro % 1000000)) > finished
+names=(); files=()
+for a in "$@"; do names+=("${a%%$'\t'*}"); files+=("${a#*$'\t'}"); done
+i=0
+while [ "$i" -lt "${#files[@]}" ]; do
+  coproc TW { exec "$TELWORN_BATCH_EXE" --out "$TELWORN_BATCH_OUT" --vld "$TELWORN_BATCH_VLD" \
+    --json summary.json "${files[@]:i}" </dev/null 2>>"$TELWORN_BATCH_OUT/.stderr"; }
+  pid=$TW_PID
+  exec {out}<&"${TW[0]}"
+  timed_out=0
+  while :; do
+    if IFS= read -r -t "$TELWORN_BATCH_TIMEOUT" line <&"$out"; then
+      printf '%s\t%s\n' "${names[i]}" "${line#*$'\t'}"
+      i=$((i + 1))
+    else
+      [ $? -gt 128 ] && { timed_out=1; kill -KILL "$pid" 2>/dev/null; }
+      break
+    fi
+  done
+  exec {out}<&-
+  wait "$pid"; status=$?
+  [ "$i" -lt "${#files[@]}" ] || break
+  if [ "$timed_out" = 1 ]; then
+    printf '%s\ttimeout\t%s\ttimeout after %s s\n' "${names[i]}" "$TELWORN_BATCH_TIMEOUT" "$TELWORN_BATCH_TIMEOUT"
+  elif [ "$status" -gt 128 ]; then
+    printf '%s\tsignal %d\t0\tsignal %d\n' "${names[i]}" $((status - 128)) $((status - 128))
+  else
+    printf '%s\t%d\t0\ttelworn ended with status %d before this deck\n' "${names[i]}" "$status" "$status"
+  fi
+  i=$((i + 1))
 done
 exit 0
 """
 
-CONTROL_CARD = re.compile(r"^[ 0-9-]{75}$")
-
 
 def is_control_card(record):
-    """A control card: integer fields in columns 1-75 ("(7I5,5X,5I5,2(4X,I1))") with IJOB punched,
-    and no card type in column 80 (every card of a deck has one)."""
-    text = record.rstrip("\r\n").ljust(80)
-    return len(text) == 80 and text[79] == " " and text[75:80].strip() == "" and \
-        CONTROL_CARD.match(text[:75]) is not None and text[:5].strip() != "" and text[35:40].strip() == ""
+    """A control card (the rule of telworn --out): integer fields in columns 1-75
+    ("(7I5,5X,5I5,2(4X,I1))") with IJOB punched, columns 36-40 blank, and no card type in columns
+    76-80 (every card of a deck has one). `record` is bytes without its line end."""
+    if record.endswith(b"\r"):
+        record = record[:-1]
+    if len(record) > 80:
+        return False
+    text = record.ljust(80)
+    return all(c in b" -0123456789" for c in text[:75]) and text[75:80].strip() == b"" and \
+        text[:5].strip() != b"" and text[35:40].strip() == b""
 
 
-def split_decks(path):
-    """The decks of a data file: a control card and the records up to the next control card."""
-    with open(path, encoding="latin-1", newline="") as f:
-        records = f.read().splitlines(keepends=True)
-    decks = []
-    for record in records:
-        if not decks or is_control_card(record):
-            decks.append([])
-        decks[-1].append(record)
-    return ["".join(d) for d in decks]
+# A record that may be a control card: up to 80 characters of blanks, digits and minus signs.
+CANDIDATE = re.compile(rb"^[ 0-9-]{1,80}\r?$", re.M)
 
 
-def deck_names(paths):
-    """(name, text) of every deck, in the order given; names are unique."""
+def split_decks(data):
+    """The decks of a data file: each control card starts a deck, and the records before the first
+    one are a deck of their own; an empty file is one empty deck."""
+    starts = [m.start() for m in CANDIDATE.finditer(data) if is_control_card(m.group(0))]
+    if not starts or starts[0] != 0:
+        starts.insert(0, 0)
+    starts.append(len(data))
+    return [data[a:b] for a, b in zip(starts, starts[1:])]
+
+
+def stem(path):
+    """The name telworn --out gives the folder of a file of one deck."""
+    name = os.path.basename(path)
+    dot = name.rfind(".")
+    if dot > 0:
+        name = name[:dot]
+    return "deck" if name in ("", ".", "..") else name
+
+
+class Deck:
+    def __init__(self, name, path, source, key, text):
+        self.name, self.path = name, path
+        self.source = source  # the file telworn reads, an absolute path
+        self.key = key        # a hash of the deck and the program's version; None: the file cannot be read
+        self.text = text      # the deck's text when it must be written for telworn, else None
+
+
+def scan_file(version, path):
+    """The decks of one file as (key, text): the text only of a file of several decks (they are
+    written out one by one); None for a file that cannot be read."""
+    try:
+        with open(path, "rb") as f:
+            decks = split_decks(f.read())
+    except OSError:
+        return None
+    return [(hashlib.sha256(version + b"\0" + t).hexdigest()[:32], t if len(decks) > 1 else None) for t in decks]
+
+
+def deck_list(paths, version, mapper):
+    """Every deck of the files, in order, with unique names."""
     out, taken = [], set()
-    for path in paths:
-        stem = os.path.splitext(os.path.basename(path))[0] or "deck"
-        decks = split_decks(path)
-        for i, text in enumerate(decks):
-            name = stem if len(decks) == 1 else "%s-%04d" % (stem, i + 1)
+    here = os.getcwd()
+    for path, decks in zip(paths, mapper(functools.partial(scan_file, version.encode()), paths)):
+        source = os.path.normpath(os.path.join(here, path))
+        base_name = "".join("_" if c in "\t\n\r" else c for c in stem(path))
+        for i, (key, text) in enumerate(decks or [(None, None)]):
+            name = base_name if not decks or len(decks) == 1 else "%s-%04d" % (base_name, i + 1)
             base, n = name, 1
             while name in taken:
                 n += 1
                 name = "%s.%d" % (base, n)
             taken.add(name)
-            out.append((name, text))
+            out.append(Deck(name, path, source, key, text))
     return out
 
 
-def finished(folder):
+def read_journal(out):
+    last = {}
     try:
-        status, seconds = open(os.path.join(folder, FINISHED)).read().split()
-        return int(status), float(seconds)
-    except (OSError, ValueError):
-        return None
-
-
-def summary_row(name, folder):
-    """The row of one deck: its summary, its status and its time."""
-    row = dict.fromkeys(COLUMNS, "")
-    row["deck"] = name
-    done = finished(folder)
-    if done is None:
-        row["exit_status"] = "not run"
-        return row, False
-    status, seconds = done
-    row["seconds"] = "%.3f" % seconds
-    if status in TIMEOUT_STATUSES:
-        row["exit_status"] = "timeout"
-    elif status > 128:
-        row["exit_status"] = "signal %d" % (status - 128)
-    else:
-        row["exit_status"] = str(status)
-    try:
-        with open(os.path.join(folder, SUMMARY), encoding="utf-8") as f:
-            row.update(summary_fields(json.load(f)))
-    except (OSError, ValueError):
+        with open(os.path.join(out, JOURNAL), encoding="utf-8", errors="replace") as f:
+            for line in f:
+                fields = line.rstrip("\n").split("\t")
+                if len(fields) == 5:
+                    last[fields[0]] = fields
+    except OSError:
         pass
-    return row, status == 0
+    return last
 
 
 def summary_fields(s):
@@ -125,20 +171,29 @@ def summary_fields(s):
     m, f = fom.get("M") or {}, fom.get("F") or {}
     names = s.get("names") or {}
     counts = s.get("counts") or {}
+    cells = s.get("cells") or {}
+    cell = cells.get("refined") or cells.get("input") or {}
+    reduced = cells.get("reduced") or {}
+    group = s.get("spaceGroup") or {}
     text = lambda v: "" if v is None else v
-    return {
+    row = {
         "identifier": text(s.get("identifier")),
         "names": "; ".join(n for n in (names.get("systematic"), names.get("mineral")) if n),
         "crystal_system": text((s.get("crystalSystem") or {}).get("code")),
-        "space_group": text((s.get("spaceGroup") or {}).get("punched")),
+        "space_group": text(group.get("punched")),
+        "space_group_number": text(group.get("number")),
+        "reduced_volume": text(reduced.get("volume")),
         "quality_mark": text(s.get("qualityMark")),
         "warnings": text(counts.get("warnings")),
         "errors": text(counts.get("errors")),
-        "M(N)": text(m.get("value")),
-        "N of M(N)": text(m.get("N")),
-        "F(N)": text(f.get("value")),
-        "N of F(N)": text(f.get("N")),
+        "M_N": text(m.get("value")),
+        "N_M": text(m.get("N")),
+        "F_N": text(f.get("value")),
+        "N_F": text(f.get("N")),
     }
+    for k in ("a", "b", "c", "alpha", "beta", "gamma"):
+        row[k] = text(cell.get(k))
+    return row
 
 
 def default_list():
@@ -149,21 +204,97 @@ def default_list():
     return None
 
 
-def main(argv):
-    parser = argparse.ArgumentParser(prog="telworn-batch", description=__doc__.split("\n\n")[0])
-    parser.add_argument("-j", "--jobs", default=str(os.cpu_count() or 1),
-                        help="decks evaluated at the same time (default: the number of cores)")
+def positive_int(text):
+    try:
+        value = int(text)
+    except ValueError:
+        value = 0
+    if value < 1:
+        raise argparse.ArgumentTypeError("needs a positive whole number, not %r" % text)
+    return value
+
+
+def positive_seconds(text):
+    try:
+        value = float(text)
+    except ValueError:
+        value = 0
+    if not value > 0 or value != value or value == float("inf"):
+        raise argparse.ArgumentTypeError("needs a positive number of seconds, not %r" % text)
+    return value
+
+
+class Progress:
+    """A bar of the decks done on a terminal: count, share and the file of the last deck."""
+
+    def __init__(self, total, shown):
+        self.total, self.done, self.shown, self.last = total, 0, shown, 0.0
+
+    def step(self, path):
+        self.done += 1
+        now = time.monotonic()
+        if not self.shown or (now - self.last < 0.1 and self.done < self.total):
+            return
+        self.last = now
+        width = 30
+        filled = width * self.done // max(1, self.total)
+        name = os.path.relpath(path) if path else ""
+        sys.stderr.write("\r\x1b[K[%s%s] %d/%d decks  %s" % ("#" * filled, "." * (width - filled), self.done,
+                                                            self.total, name[-60:]))
+        sys.stderr.flush()
+
+    def end(self):
+        if self.shown and self.done:
+            sys.stderr.write("\n")
+
+
+class Parser(argparse.ArgumentParser):
+    """A wrong command line is one line on standard error and status 2, as with every program."""
+
+    def error(self, message):
+        sys.stderr.write("telworn-batch: %s (telworn-batch --help shows the usage)\n" % message)
+        sys.exit(2)
+
+
+def parse_arguments(argv):
+    parser = Parser(prog="telworn-batch", description=__doc__.split("\n\n")[0])
+    parser.add_argument("--version", action="version", version="telworn-batch " + VERSION)
+    parser.add_argument("-j", "--jobs", type=positive_int, default=os.cpu_count() or 1,
+                        help="processes at the same time (default: the number of cores)")
     parser.add_argument("--sshloginfile", help="GNU parallel's list of machines to spread the decks over")
-    parser.add_argument("--resume", action="store_true", help="skip decks whose folder holds a finished run")
+    parser.add_argument("--resume", action="store_true",
+                        help="skip decks that were evaluated before, by this version, as they are now")
     parser.add_argument("--vld", help="the file-name list of the auxiliary files "
                                       "(default: ./TELWORNF.VLD, else the installed one)")
-    parser.add_argument("--timeout", type=float, default=300.0, help="seconds one deck may take (default 300)")
+    parser.add_argument("--timeout", type=positive_seconds, default=300.0,
+                        help="seconds one deck may take (default 300)")
     parser.add_argument("--telworn", help="the program to run (default: the telworn beside this one)")
     parser.add_argument("--out", required=True, help="the folder of the results")
-    parser.add_argument("decks", nargs="+", metavar="DECK")
+    parser.add_argument("--list", metavar="FILE",
+                        help="a file naming more deck files, one a line ('-': standard input)")
+    parser.add_argument("decks", nargs="*", metavar="DECK")
     args = parser.parse_args(argv)
+    if args.list is not None:
+        try:
+            with (sys.stdin if args.list == "-" else open(args.list, encoding="utf-8", errors="surrogateescape")) as f:
+                args.decks += [line.rstrip("\n") for line in f if line.strip()]
+        except OSError as e:
+            parser.error("--list: %s" % e)
+    if not args.decks:
+        parser.error("no decks: give DECK files or --list FILE")
+    return args
 
-    exe = args.telworn or os.path.join(os.path.dirname(os.path.abspath(__file__)), "telworn")
+
+def program_version(exe):
+    try:
+        return subprocess.run([exe, "--version"], capture_output=True, text=True, timeout=60).stdout.strip()
+    except (OSError, subprocess.SubprocessError):
+        return ""
+
+
+def main(argv):
+    args = parse_arguments(argv)
+    exe = os.path.abspath(args.telworn or os.path.join(os.path.dirname(os.path.abspath(__file__)), "telworn"))
     vld = args.vld or default_list()
     problems = []
     if not os.access(exe, os.X_OK):
@@ -173,59 +304,125 @@ def main(argv):
     if shutil.which("parallel") is None:
         problems.append("GNU parallel is not installed (Debian package parallel)")
     for path in args.decks:
-        if not os.path.isfile(path):
+        if not os.path.lexists(path):
             problems.append("%s: no such deck file" % path)
-    if args.timeout <= 0:
-        problems.append("--timeout must be positive")
     if problems:
         for p in problems:
             print("telworn-batch: " + p, file=sys.stderr)
         return 2
 
     out = os.path.abspath(args.out)
-    os.makedirs(out, exist_ok=True)
-    decks = deck_names(args.decks)
-    pending = []
-    for name, text in decks:
-        folder = os.path.join(out, name)
-        if args.resume and finished(folder) is not None:
+    staged = os.path.join(out, STAGED)
+    os.makedirs(staged, exist_ok=True)
+    version = program_version(exe)
+    # The files are read and hashed, and the rows made from the summaries, by a process a core:
+    # this process only hands the decks out and takes their lines in.
+    pool = multiprocessing.get_context("fork").Pool(min(os.cpu_count() or 1, 16)) if len(args.decks) > 200 else None
+    mapper = (lambda f, items: pool.imap(f, items, chunksize=64)) if pool else map
+    decks = deck_list(args.decks, version, mapper)
+    journal = read_journal(out) if args.resume else {}
+    pending, done_rows = [], {}
+    for d in decks:
+        folder = os.path.join(out, d.name)
+        done = journal.get(d.name)
+        # A run that ended by itself left its folder; a process that died may not have made one.
+        if d.key is not None and done is not None and done[1] == d.key and \
+                (os.path.isdir(folder) or not done[2].isdigit()):
+            done_rows[d.name] = done
             continue
         if os.path.isdir(folder):
             shutil.rmtree(folder)
-        os.makedirs(folder)
-        with open(os.path.join(folder, "deck.dat"), "w", encoding="latin-1", newline="") as f:
-            f.write(text)
-        pending.append(folder)
+        # telworn --out names a file of one deck after the file; any other deck is given to it as a
+        # file of its own under its name.
+        if d.name != stem(d.path) or any(c in d.source for c in "\t\n\r"):
+            original, d.source = d.source, os.path.join(staged, d.name + ".dat")
+            if os.path.lexists(d.source):
+                os.remove(d.source)
+            if d.key is None:
+                os.symlink(original, d.source)
+            else:
+                if d.text is None:
+                    with open(original, "rb") as f:
+                        d.text = f.read()
+                with open(d.source, "wb") as f:
+                    f.write(d.text)
+        d.text = None
+        pending.append(d)
 
+    by_name = {d.name: d for d in decks}
     if pending:
         job = os.path.join(out, ".job.sh")
         with open(job, "w") as f:
             f.write(JOB)
-        env = dict(os.environ, TELWORN_BATCH_EXE=os.path.abspath(exe), TELWORN_BATCH_VLD=os.path.abspath(vld),
-                   TELWORN_BATCH_TIMEOUT="%g" % args.timeout)
-        command = ["parallel", "--will-cite", "--jobs", args.jobs, "--joblog", os.path.join(out, "joblog")]
+        env = dict(os.environ, TELWORN_BATCH_EXE=exe, TELWORN_BATCH_VLD=os.path.abspath(vld),
+                   TELWORN_BATCH_OUT=out, TELWORN_BATCH_TIMEOUT="%g" % args.timeout)
+        command = ["parallel", "--will-cite", "--line-buffer", "--jobs", str(args.jobs),
+                   "--joblog", os.path.join(out, "joblog")]
         if args.sshloginfile:
             # The machines share the output folder and have telworn at the same path.
-            command += ["--sshloginfile", args.sshloginfile, "--env", "TELWORN_BATCH_EXE", "--env",
-                        "TELWORN_BATCH_VLD", "--env", "TELWORN_BATCH_TIMEOUT"]
-        if sys.stderr.isatty():
-            command.append("--bar")
-        # Folders per job: enough that starting a job is cheap beside its runs, few enough that
-        # every job slot stays busy to the end.
-        per_job = max(1, min(16, len(pending) // (4 * max(1, int(args.jobs) if args.jobs.isdigit() else 1))))
-        command += ["-n", str(per_job), "bash", shlex.quote(job), "::::", "-"]
-        subprocess.run(command, input="\n".join(pending) + "\n", text=True, env=env, check=False)
+            command += ["--sshloginfile", args.sshloginfile]
+            for v in ("TELWORN_BATCH_EXE", "TELWORN_BATCH_VLD", "TELWORN_BATCH_OUT", "TELWORN_BATCH_TIMEOUT"):
+                command += ["--env", v]
+        # Decks per process: many, so that starting a process is cheap beside its runs; few enough
+        # that every job slot stays busy to the end.
+        per_job = max(1, min(500, -(-len(pending) // (4 * args.jobs))))
+        # The list is a file: written to parallel's input, it could fill the pipe while parallel
+        # waits for its output to be read.
+        inputs = os.path.join(out, ".pending")
+        with open(inputs, "w", encoding="utf-8", errors="surrogateescape") as f:
+            f.write("".join("%s\t%s\n" % (d.name, d.source) for d in pending))
+        command += ["-n", str(per_job), "bash", shlex.quote(job), "::::", inputs]
+        progress = Progress(len(pending), sys.stderr.isatty())
+        with open(os.path.join(out, JOURNAL), "a", encoding="utf-8") as log, \
+                subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, env=env,
+                                 encoding="utf-8", errors="replace") as p:
+            for line in p.stdout:
+                fields = line.rstrip("\n").split("\t", 3)
+                if len(fields) != 4 or fields[0] not in by_name:
+                    continue
+                d = by_name[fields[0]]
+                entry = [d.name, d.key or "", fields[1], fields[2], fields[3]]
+                log.write("\t".join(entry) + "\n")
+                done_rows[d.name] = entry
+                progress.step(d.path)
+        progress.end()
 
     failed = 0
+    items = [(out, d.name, d.path, done_rows.get(d.name)) for d in decks]
     with open(os.path.join(out, "summary.csv"), "w", newline="", encoding="utf-8") as f:
-        writer = csv.DictWriter(f, fieldnames=COLUMNS)
-        writer.writeheader()
-        for name, _ in decks:
-            row, ok = summary_row(name, os.path.join(out, name))
+        writer = csv.writer(f)
+        writer.writerow(COLUMNS)
+        for row in (pool.imap(deck_row, items, chunksize=256) if pool else map(deck_row, items)):
             writer.writerow(row)
-            failed += not ok
+            failed += row[STATUS] != "0"
+    if pool:
+        pool.close()
     print("telworn-batch: %d deck(s), %d failed; summary in %s" % (len(decks), failed, os.path.join(out, "summary.csv")))
     return 0 if failed == 0 else 1
+
+
+STATUS = COLUMNS.index("exit_status")
+
+
+def deck_row(item):
+    """The row of one deck in summary.csv: the journal's line of its run and its JSON summary."""
+    out, name, path, done = item
+    row = dict.fromkeys(COLUMNS, "")
+    row["deck"], row["file"] = name, path
+    if done is None:
+        row["exit_status"], row["reason"] = "not run", "the batch ended before this deck"
+    else:
+        row["exit_status"], row["reason"] = done[2], done[4]
+        try:
+            row["seconds"] = "%.4f" % float(done[3])
+        except ValueError:
+            pass
+        try:
+            with open(os.path.join(out, name, SUMMARY), encoding="utf-8") as s:
+                row.update(summary_fields(json.load(s)))
+        except (OSError, ValueError):
+            pass
+    return [row[c] for c in COLUMNS]
 
 
 if __name__ == "__main__":

@@ -18,21 +18,22 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: telworn-import [--run zam|qx|numerical] [--id ID] [--radiation CODE] [--two-theta-max DEG]\n"
-    "                      [--form-page] [--refcodes FILE] FILE.cif > DECK.dat\n"
+    "                      [--form-page] [--refcodes FILE] [--names FILE] [--minerals FILE]\n"
+    "                      [--block NAME | --all-blocks] FILE.cif > DECK.dat\n"
     "       telworn-import --help | --version\n"
     "  radiation codes: CuKa1 (default), CoKa1, CrKa1, FeKa1, MoKa1, AgKa1\n"
     "  FILE.cif '-' is the standard input\n";
 
-// The reference-code file: an installed program's (PREFIX/bin -> PREFIX/share/telworn), else the
-// one of the source tree it was built from.
-std::string defaultRefcodes() {
+// An auxiliary file (refcodes.dat, zam_names.dat, minerals.dat): an installed program's
+// (PREFIX/bin -> PREFIX/share/telworn), else the one of the source tree it was built from.
+std::string defaultFile(const char* name) {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        const std::filesystem::path installed = self.parent_path().parent_path() / "share" / "telworn" / "refcodes.dat";
+        const std::filesystem::path installed = self.parent_path().parent_path() / "share" / "telworn" / name;
         if (std::filesystem::is_regular_file(installed, ec)) return installed.string();
     }
-    return TELWORN_REFCODES_FILE;
+    return std::string(TELWORN_DATA_DIR) + "/" + name;
 }
 
 // The whole file, or the standard input for "-"; false when it cannot be read, with errno set.
@@ -59,7 +60,8 @@ bool readFile(const std::string& name, std::string& contents) {
 
 int main(int argc, char** argv) {
     telworn::import::ImportOptions options;
-    std::string cifFile, refcodes = defaultRefcodes();
+    std::string cifFile, refcodes = defaultFile("refcodes.dat"), names = defaultFile("zam_names.dat"),
+                         minerals = defaultFile("minerals.dat");
 
     telworn::cli::CommandLine cli("telworn-import", kUsage, TELWORN_VERSION);
     CLI::App& app = cli.app();
@@ -68,7 +70,7 @@ int main(int argc, char** argv) {
     app.add_option("--id", options.id);
     app.add_option("--radiation", options.radiation)->check(CLI::Validator(
         [](std::string& v) { return telworn::import::radiationWavelength(v) > 0 ? "" : "unknown radiation " + v; }, ""));
-    app.add_option("--two-theta-max", options.twoThetaMax)->check(CLI::Validator(
+    CLI::Option* twoThetaMax = app.add_option("--two-theta-max", options.twoThetaMax)->check(CLI::Validator(
         [](std::string& v) {
             char* end = nullptr;
             const double deg = std::strtod(v.c_str(), &end);
@@ -76,9 +78,13 @@ int main(int argc, char** argv) {
         }, ""));
     app.add_flag("--form-page", options.formPage);
     app.add_option("--refcodes", refcodes);
+    app.add_option("--names", names);
+    app.add_option("--minerals", minerals);
+    app.add_option("--block", options.block)->excludes(app.add_flag("--all-blocks", options.allBlocks));
     app.add_option("FILE.cif", cifFile);
     if (const std::optional<int> end = cli.parse(argc, argv)) return *end;
     if (cifFile.empty()) return cli.wrong("no CIF named");
+    options.twoThetaMaxGiven = twoThetaMax->count() > 0;
 
     std::string cif;
     if (!readFile(cifFile, cif)) {
@@ -89,6 +95,12 @@ int main(int argc, char** argv) {
     if (!refcodes.empty() && !readFile(refcodes, options.referenceCodes))
         std::cerr << "telworn-import: cannot read the reference-code file " << refcodes
                   << (errno ? std::string(": ") + std::strerror(errno) : "") << "; no journal codes\n";
+    if (!names.empty() && !readFile(names, options.standardNames))
+        std::cerr << "telworn-import: cannot read the standard-name file " << names
+                  << (errno ? std::string(": ") + std::strerror(errno) : "") << "; names not checked\n";
+    if (!minerals.empty() && !readFile(minerals, options.minerals))
+        std::cerr << "telworn-import: cannot read the standard mineral file " << minerals
+                  << (errno ? std::string(": ") + std::strerror(errno) : "") << "; no mineral groups\n";
     const telworn::import::ImportResult r = telworn::import::importCif(cif, cifFile == "-" ? "stdin" : cifFile, options);
     for (const std::string& m : r.messages) std::cerr << m << "\n";
     std::cout << r.deck;

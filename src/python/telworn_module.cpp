@@ -66,5 +66,7 @@ PYBIND11_MODULE(_telworn, m) {
         .def_readwrite("radiation", &ImportOptions::radiation)
         .def_readwrite("two_theta_max", &ImportOptions::twoThetaMax)
         .def_readwrite("form_page", &ImportOptions::formPage)
-        .def_readwrite("file_name", &ImportOptions::fileName);
+        .def_readwrite("file_name", &ImportOptions::fileName)
+        .def_readwrite("block", &ImportOptions::block)
+        .def_readwrite("all_blocks", &ImportOptions::allBlocks);
 }

@@ -37,14 +37,6 @@ std::string Files::path(std::string_view name) const {
     return directory + "/" + n;
 }
 
-const std::string* MemoryFolder::find(std::string_view name) const {
-    for (const MemoryFolder* folder = this; folder; folder = folder->base) {
-        auto found = folder->inputs.find(name);
-        if (found != folder->inputs.end()) return &found->second;
-    }
-    return nullptr;
-}
-
 bool Files::openInput(InputUnit& unit, std::string_view name) const {
     if (!memory) return unit.openFile(path(name));
     const std::string* text = memory->find(name);

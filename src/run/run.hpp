@@ -7,10 +7,12 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "run/auxiliary.hpp"
 #include "run/diagnostics.hpp"
 #include "run/units.hpp"
 #include "dataset/data_set.hpp"
@@ -28,27 +30,21 @@ struct Clock {
     std::tm calendar() const;  // broken-down local time (UTC when reproducible)
 };
 
-// The files of a run held in memory instead of in a folder (tests, fuzzing, the library's
-// evaluations): the input files by name, exactly as the run names them, then those of the
-// folder it stands on (the auxiliary files that many runs share); the output files keep their
-// records in their units and their contents in the run's `Files::written`.
-struct MemoryFolder {
-    std::map<std::string, std::string, std::less<>> inputs;
-    const MemoryFolder* base = nullptr;  // looked in when `inputs` lacks a name; not owned
-
-    // The text of an input file by name; null when neither this folder nor its base has it.
-    const std::string* find(std::string_view name) const;
-};
-
 struct Files {
     std::string directory;  // where the run's files are; empty for the current directory
     std::string fileNameList = "TELWORNF.VLD";  // the file-name list: this one, or the one named by --vld
     std::string installedFileNameList;  // the list of an installed TELWORN, named when no list is found
     const MemoryFolder* memory = nullptr;  // when set, the run's files are these and no others
+    // When set, the file-name list and the auxiliary files as read once for many runs; the run
+    // then neither reads the list nor opens those files itself.
+    std::shared_ptr<const Auxiliary> auxiliary;
     // In memory, the contents of each file the run wrote, by name, as a file would hold them.
     std::map<std::string, std::string, std::less<>> written;
     std::array<std::string, 5> auxiliaryNames;  // the five lines of the file-name list
     std::string dataFileName;
+    // When set, the data file's text, read already (a deck of a file of several): the run takes it
+    // instead of opening the data file.
+    const std::string* deckText = nullptr;
     int32_t decksFollowing = 0;  // decks of the data file after the one evaluated, not evaluated
 
     InputUnit data;             // the data file: control card, then the deck

@@ -19,6 +19,7 @@ OutputUnit::~OutputUnit() { close(); }
 bool OutputUnit::openFile(const std::string& path) {
     close();
     records_.clear();
+    recordCount_ = 0;
     // Without O_NONBLOCK the open of a FIFO waits for a reader, forever if there is none; with it
     // such an open fails at once. Records are then written blocking, as to any file.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
@@ -35,6 +36,7 @@ bool OutputUnit::openFile(const std::string& path) {
 void OutputUnit::openMemory(std::string* contents) {
     close();
     records_.clear();
+    recordCount_ = 0;
     contents_ = contents;
     if (contents_) contents_->clear();
     open_ = true;
@@ -47,7 +49,7 @@ void OutputUnit::close() {
     open_ = false;
 }
 
-void OutputUnit::write(const fortio::Format& layout, const fortio::Items& items) {
+void OutputUnit::write(const fortio::Format& layout, std::span<const fortio::Item> items) {
     // An open end ('$') has no meaning in a file: the record is ended like any other.
     const fortio::Output output = layout.write(items);
     for (const std::string& r : output.records) writeRecord(r);
@@ -70,28 +72,31 @@ Finding* OutputUnit::pendingFinding() {
 void OutputUnit::writeRecord(std::string_view record) {
     // Writing to a unit that is not open is a fault of the program's own bookkeeping.
     if (!open_) throw std::runtime_error("write to a file that is not open");
-    records_.emplace_back(record);
+    ++recordCount_;
     if (file_) {
         std::fwrite(record.data(), 1, record.size(), file_);
         std::fputc('\n', file_);
-    } else if (contents_) {
-        contents_->append(record);
-        contents_->push_back('\n');
+    } else {
+        records_.emplace_back(record);
+        if (contents_) {
+            contents_->append(record);
+            contents_->push_back('\n');
+        }
     }
 }
 
-namespace {
-
-// The whole contents of a regular file; nothing for a name that names no regular file. A FIFO, a
-// device or a socket could block the open or never end: the open does not wait (O_NONBLOCK) and
-// the check is made on what was opened (fstat), so the name cannot change between check and read.
-std::optional<std::string> regularFileText(const std::string& path) {
+// A FIFO, a device or a socket could block the open or never end: the open does not wait
+// (O_NONBLOCK) and the check is made on what was opened (fstat), so the name cannot change between
+// check and read.
+std::optional<std::string> readRegularFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return std::nullopt;
     struct stat st {};
     std::optional<std::string> text;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         text.emplace();
+        // The size the file has now: read in one piece unless it grows meanwhile.
+        if (st.st_size > 0) text->reserve(static_cast<std::size_t>(st.st_size));
         char buffer[65536];
         for (;;) {
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -109,52 +114,79 @@ std::optional<std::string> regularFileText(const std::string& path) {
     return text;
 }
 
-}  // namespace
-
-bool InputUnit::openFile(const std::string& path) {
-    open_ = false;
-    std::optional<std::string> text = regularFileText(path);
-    if (!text) return false;
-    openText(*text);
-    return true;
-}
-
-void InputUnit::openText(std::string_view text) {
-    std::vector<std::string> records;
+Records::Records(std::string text) : text_(std::move(text)) {
+    const std::string_view t(text_);
+    std::size_t lines = 1;
+    for (std::size_t at = t.find('\n'); at != std::string_view::npos; at = t.find('\n', at + 1)) ++lines;
+    spans_.reserve(lines);
     std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        std::size_t stop = end == std::string_view::npos ? text.size() : end;
-        std::size_t cut = stop;
-        if (cut > start && text[cut - 1] == '\r') --cut;
-        records.emplace_back(text.substr(start, cut - start));
+    while (start < t.size()) {
+        std::size_t end = t.find('\n', start);
+        std::size_t cut = end == std::string_view::npos ? t.size() : end;
+        if (cut > start && t[cut - 1] == '\r') --cut;
+        spans_.emplace_back(start, cut - start);
         if (end == std::string_view::npos) break;
         start = end + 1;
     }
-    openRecords(std::move(records));
 }
 
-void InputUnit::openRecords(std::vector<std::string> records) {
+Records::Records(const std::vector<std::string>& records) {
+    std::size_t total = 0;
+    for (const std::string& r : records) total += r.size();
+    text_.reserve(total);
+    spans_.reserve(records.size());
+    for (const std::string& r : records) {
+        spans_.emplace_back(text_.size(), r.size());
+        text_ += r;
+    }
+}
+
+std::optional<Records> readRecordFile(const std::string& path) {
+    std::optional<std::string> text = readRegularFile(path);
+    if (!text) return std::nullopt;
+    return Records(std::move(*text));
+}
+
+bool InputUnit::openFile(const std::string& path) {
+    open_ = false;
+    std::optional<Records> records = readRecordFile(path);
+    if (!records) return false;
+    openShared(std::make_shared<const Records>(std::move(*records)));
+    return true;
+}
+
+void InputUnit::openText(std::string_view text) { openShared(std::make_shared<const Records>(std::string(text))); }
+
+void InputUnit::openRecords(const std::vector<std::string>& records) {
+    openShared(std::make_shared<const Records>(records));
+}
+
+void InputUnit::openShared(std::shared_ptr<const Records> records) {
     records_ = std::move(records);
     position_ = 0;
-    open_ = true;
+    open_ = records_ != nullptr;
 }
 
 void InputUnit::close() {
-    records_.clear();
+    records_.reset();
     position_ = 0;
     open_ = false;
 }
 
+const Records& InputUnit::records() const {
+    static const Records kNone;
+    return records_ ? *records_ : kNone;
+}
+
 std::optional<std::string> InputUnit::next() {
-    if (!open_ || position_ >= records_.size()) return std::nullopt;
-    return records_[position_++];
+    if (!open_ || position_ >= size()) return std::nullopt;
+    return std::string((*records_)[position_++]);
 }
 
 Console::Console(std::ostream& out, std::istream& in, bool interactive)
     : out_(&out), in_(&in), interactive_(interactive) {}
 
-void Console::write(const fortio::Format& layout, const fortio::Items& items) {
+void Console::write(const fortio::Format& layout, std::span<const fortio::Item> items) {
     // The terminal shows literal text as the layout spells it (UTF-8); the files hold it in code
     // page 437.
     fortio::Output output = layout.write(items, fortio::Charset::utf8);

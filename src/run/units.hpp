@@ -4,9 +4,12 @@
 
 #include <cstdio>
 #include <iosfwd>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fortio/format.hpp"
@@ -33,14 +36,16 @@ public:
     void close();
     bool isOpen() const { return open_; }
 
-    void write(const fortio::Format& layout, const fortio::Items& items = {});
+    void write(const fortio::Format& layout, std::span<const fortio::Item> items = {});
     void write(const fortio::Format& layout, std::initializer_list<fortio::Item> items) {
-        write(layout, fortio::Items(items));
+        write(layout, std::span<const fortio::Item>(items.begin(), items.size()));
     }
     void writeRecord(std::string_view record);
 
-    // Every record written, also for a file unit (the report is small).
+    // Every record written to memory (a file unit keeps none).
     const std::vector<std::string>& records() const { return records_; }
+    // How many records were written since the unit was opened, to a file or to memory.
+    std::size_t recordCount() const { return recordCount_; }
 
     // The list that keeps the findings written to this unit (the run's report has one).
     void keepFindings(std::vector<Finding>* findings) { findings_ = findings; }
@@ -56,12 +61,38 @@ private:
     std::FILE* file_ = nullptr;
     std::string* contents_ = nullptr;
     bool open_ = false;
+    std::size_t recordCount_ = 0;
     std::vector<std::string> records_;
     std::vector<Finding>* findings_ = nullptr;
     bool awaitingText_ = false;  // the last finding opened has no text yet
 };
 
-// A sequential input file of records, read whole when opened; rewind() starts it again.
+// The records of an input file: its text, held once, and where each record lies in it.
+class Records {
+public:
+    Records() = default;
+    // The records of a text, cut at LF or CRLF, without their line ends.
+    explicit Records(std::string text);
+    // Records as given (a record may hold any byte).
+    explicit Records(const std::vector<std::string>& records);
+
+    std::size_t size() const { return spans_.size(); }
+    std::string_view operator[](std::size_t i) const { return {text_.data() + spans_[i].first, spans_[i].second}; }
+
+private:
+    std::string text_;
+    std::vector<std::pair<std::size_t, std::size_t>> spans_;  // first byte and length of each record
+};
+
+// The bytes of a regular file; nothing when it cannot be read or is not a regular file.
+std::optional<std::string> readRegularFile(const std::string& path);
+// The records of a regular file; nothing when it cannot be read or is not a regular file (a
+// folder, a FIFO, a device or a socket is reported like a missing file).
+std::optional<Records> readRecordFile(const std::string& path);
+
+// A sequential input file of records, read whole when opened; rewind() starts it again. The
+// records may be shared with other units (the auxiliary files of many runs): a unit only reads
+// them.
 class InputUnit {
 public:
     // Opens an existing regular file; false when it cannot be read or is not a regular file (a
@@ -69,23 +100,30 @@ public:
     bool openFile(const std::string& path);
     // The records of a text held in memory, cut as a file's are.
     void openText(std::string_view text);
-    void openRecords(std::vector<std::string> records);
+    void openRecords(const std::vector<std::string>& records);
+    // Reads records that others read as well; they are never changed.
+    void openShared(std::shared_ptr<const Records> records);
     void close();
     bool isOpen() const { return open_; }
 
     // The next record without its line end, or nothing at the end of the file.
     std::optional<std::string> next();
-    // The next record, left to be read; null at the end of the file.
-    const std::string* peek() const { return open_ && position_ < records_.size() ? &records_[position_] : nullptr; }
+    // The next record, left to be read; nothing at the end of the file.
+    std::optional<std::string_view> peek() const {
+        if (!open_ || position_ >= size()) return std::nullopt;
+        return (*records_)[position_];
+    }
     // Passes over the next record.
-    void skip() { if (position_ < records_.size()) ++position_; }
+    void skip() { if (position_ < size()) ++position_; }
     void rewind() { position_ = 0; }
-    bool atEnd() const { return position_ >= records_.size(); }
-    // Every record of the file, read or not.
-    const std::vector<std::string>& records() const { return records_; }
+    bool atEnd() const { return position_ >= size(); }
+    // Every record of the file, read or not (none when the unit is not open).
+    const Records& records() const;
 
 private:
-    std::vector<std::string> records_;
+    std::size_t size() const { return records_ ? records_->size() : 0; }
+
+    std::shared_ptr<const Records> records_;
     std::size_t position_ = 0;
     bool open_ = false;
 };
@@ -97,9 +135,9 @@ class Console {
 public:
     Console(std::ostream& out, std::istream& in, bool interactive);
 
-    void write(const fortio::Format& layout, const fortio::Items& items = {});
+    void write(const fortio::Format& layout, std::span<const fortio::Item> items = {});
     void write(const fortio::Format& layout, std::initializer_list<fortio::Item> items) {
-        write(layout, fortio::Items(items));
+        write(layout, std::span<const fortio::Item>(items.begin(), items.size()));
     }
     // One line typed by the user, without its line end; nothing when the input is closed.
     std::optional<std::string> readLine();

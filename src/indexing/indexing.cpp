@@ -1,0 +1,681 @@
+#include "indexing/indexing.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "dataset/card.hpp"
+#include "driver/job_driver.hpp"
+#include "indexing/search.hpp"
+
+namespace telworn::indexing {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr const char* kDataFile = "index.dat";
+constexpr const char* kTrialId = "INDEX  ";
+constexpr int kMinLines = 6;
+constexpr std::size_t kTrialsEvaluated = 24;
+// A solution of the quick searches this good ends the search: M(N) of the zero-corrected lines
+// at least this, and at most this many lines unindexed.
+constexpr double kGoodM20 = 30;
+constexpr int kGoodUnindexed = 2;
+// M(N) below which a cell is suspect.
+constexpr double kSuspectM20 = 10;
+// Angles of a triclinic reduced cell within this of 90 degrees (degrees) are tried as right.
+constexpr double kNearRightAngle = 0.6;
+
+std::string pad(std::string s, std::size_t width = 80) {
+    s.resize(width, ' ');
+    return s;
+}
+
+std::string format(const char* layout, double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, layout, value);
+    return buffer;
+}
+
+std::vector<std::string> splitRecords(std::string_view text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string line(text.substr(start, end - start));
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.push_back(line);
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string joinRecords(const std::vector<std::string>& records) {
+    std::string out;
+    for (const std::string& r : records) out += r + "\n";
+    return out;
+}
+
+// What one evaluation of a deck in memory left.
+struct Evaluation {
+    int status = 1;
+    bool refined = false;
+    std::array<double, 6> cell{};  // the working cell at the end (refined when refined)
+    std::array<double, 6> esd{};
+    double M = 0, F = 0;
+    int MN = 0, FN = 0;
+    int lineCount = 0, unindexed = 0;
+    std::vector<double> unindexedLines;
+    std::string lattice;           // from the reduced cell: "CF", "MC", ...
+    std::array<double, 6> conventional{};
+    std::array<double, 6> reduced{};
+};
+
+Evaluation evaluate(const std::string& deck, const MemoryFolder& files) {
+    Evaluation e;
+    MemoryFolder folder = files;
+    folder.inputs[kDataFile] = deck;
+    std::ostringstream out;
+    std::istringstream answers;
+    Console console(out, answers, false);
+    Run run(console, Clock::fixed(946684800), {kDataFile});
+    run.files.memory = &folder;
+    try {
+        e.status = runDriver(run);
+    } catch (const std::exception&) {
+        e.status = 1;
+        return e;
+    }
+    const DataSet& ds = run.ds;
+    const PatternState& p = ds.pattern;
+    e.refined = p.refinedCell;
+    for (int i = 1; i <= 3; ++i) {
+        e.cell[static_cast<std::size_t>(i - 1)] = p.workCell.edge[i];
+        e.cell[static_cast<std::size_t>(i + 2)] = p.workCell.angle[i] / 60.0;
+    }
+    if (p.refinedCell)
+        for (int i = 1; i <= 6; ++i) e.esd[static_cast<std::size_t>(i - 1)] = p.cellEsdRefined[i];
+    e.M = p.fomM;
+    e.F = p.fomF;
+    e.FN = p.fomFN;
+    e.lineCount = ds.lines.lineCount;
+    e.unindexed = p.unindexedCount;
+    for (int i = 1; i <= ds.lines.lineCount; ++i) {
+        const char f = ds.lines.indexFlag[i];
+        if (!(f == ' ' || f == 'M' || f == '+' || f == 'E' || f == 'C')) e.unindexedLines.push_back(ds.lines.dSpacing[i]);
+    }
+    // The N of M(N) as the figures of merit printed it.
+    for (const std::string& r : run.files.report.records()) {
+        const std::size_t at = r.find(" M(");
+        if (at != std::string::npos && r.find("DLIMIT") != std::string::npos) {
+            e.MN = std::atoi(r.c_str() + at + 3);
+            break;
+        }
+    }
+    const LatticeSymmetry& sym = ds.cell.symmetry;
+    if (sym.checked) {
+        e.lattice = sym.reducedLattice;
+        for (std::size_t i = 0; i < 6; ++i) e.conventional[i] = sym.conventionalCell[i];
+        const ReducedCellRecord& r = ds.cell.reducedCellRecord;
+        e.reduced = {r.a, r.b, r.c, r.alpha, r.beta, r.gamma};
+    }
+    return e;
+}
+
+// The control card of a numerical run: IJOB 3, IWHO 0, IOUT 2, IDOLSQ as given.
+std::string controlCard(int IDOLSQ) {
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%5d%5d%5d%5d%5d%5d%5d%5s%5d%5d%5d%5d%5d%5s%5d", 3, 0, 0, 0, 2, 0, 0, "", 0,
+                  0, 0, 0, 0, "    0", IDOLSQ);
+    return buffer;
+}
+
+// A card of the data set: text in columns 1-71, the identifier, the system code and the type.
+std::string cardOf(const std::string& text, char system, char type, const std::string& id = kTrialId) {
+    std::string c = card::blank();
+    card::put(c, 1, 71, text);
+    card::put(c, 72, 7, id);
+    card::put(c, 79, system);
+    card::put(c, 80, type);
+    return c;
+}
+
+// Columns 1-51 of card 1 (or of card 2, the esds) as the system gives the cell: only the edges and angles it does not fix.
+std::string cellColumns(char system, const std::array<double, 6>& c, bool esds = false) {
+    // Card 1 as its layout writes it; card 2 with the decimals the example decks punch.
+    const char* edge = "%9.5f";
+    const char* angle = esds ? "%8.3f" : "%8.4f";
+    std::string s;
+    auto put = [&](bool given, const char* layout, double v, std::size_t width) {
+        s += given ? format(layout, v) : std::string(width, ' ');
+    };
+    const bool all = system == 'A';
+    if (system == 'R' && std::fabs(c[5] - 120) > 1) {
+        // Rhombohedral axes: a and α.
+        put(true, edge, c[0], 9);
+        s += std::string(18, ' ');
+        put(true, angle, c[3], 8);
+        return s;
+    }
+    put(true, edge, c[0], 9);
+    put(system == 'O' || system == 'M' || all, edge, c[1], 9);
+    put(system != 'C', edge, c[2], 9);
+    put(all, angle, c[3], 8);
+    put(system == 'M' || all, angle, c[4], 8);
+    put(all, angle, c[5], 8);
+    return s;
+}
+
+std::string genericSpaceGroup(char system, char lattice) {
+    switch (system) {
+        case 'C': return lattice == 'F' ? "Fm3m" : lattice == 'I' ? "Im3m" : "Pm3m";
+        case 'T': return lattice == 'I' ? "I4/mmm" : "P4/mmm";
+        case 'H': return "P6/mmm";
+        case 'R': return "R-3m";
+        case 'O':
+            return lattice == 'F' ? "Fmmm" : lattice == 'I' ? "Immm" : lattice == 'C' ? "Cmmm" : lattice == 'A' ? "Ammm" : "Pmmm";
+        case 'M': return lattice == 'C' ? "C2/m" : lattice == 'I' ? "I2/m" : "P2/m";
+        default: return "P-1";
+    }
+}
+
+// The numerical deck of the lines: control card, cell, space group, wavelength, lines, end.
+std::string numericalDeck(const std::vector<Peak>& lines, double wavelength, char system,
+                          const std::array<double, 6>& cell, const std::string& spaceGroup, int IDOLSQ) {
+    std::vector<std::string> r;
+    r.push_back(controlCard(IDOLSQ));
+    r.push_back(cardOf(cellColumns(system, cell), system, '1'));
+    r.push_back(cardOf(spaceGroup, system, '3'));
+    r.push_back(cardOf("      " + format("%9.7f", wavelength) + std::string(14, ' ') + "D", system, 'F'));
+    for (std::size_t i = 0; i < lines.size(); i += 3) {
+        std::string text;
+        for (std::size_t j = i; j < std::min(lines.size(), i + 3); ++j) {
+            const double inten = std::clamp(std::round(lines[j].intensity), 0.0, 999.0);
+            text += pad(format("%7.4f", lines[j].d) + format("%3.0f", inten), 23);
+        }
+        text = pad(text, 69);
+        text += format("%2.0f", static_cast<double>(i / 3 + 1)).substr(0, 2);
+        r.push_back(cardOf(text, system, 'I'));
+    }
+    r.push_back(cardOf("", system, 'K'));
+    return joinRecords(r);
+}
+
+// The input deck with card 1 (and 2) carrying the cell, card 3 the space group (the punched one
+// unless it does not fit the lattice found), and the system code in column 79 of every card.
+std::string filledDeck(const std::string& deck, char system, const std::array<double, 6>& cell,
+                       const std::array<double, 6>& esd, const std::string& spaceGroup) {
+    std::vector<std::string> r = splitRecords(deck);
+    if (r.empty()) return deck;
+    std::string id = kTrialId;
+    for (std::size_t i = 1; i < r.size(); ++i)
+        if (r[i].size() >= 80) {
+            id = std::string(card::field(r[i], 72, 7));
+            break;
+        }
+    bool has1 = false, has2 = false, has3 = false;
+    std::size_t after1 = 1, after2 = 0;
+    const bool anyEsd = std::any_of(esd.begin(), esd.end(), [](double x) { return x > 0; });
+    for (std::size_t i = 1; i < r.size(); ++i) {
+        std::string& c = r[i];
+        if (c.size() < 80) continue;
+        const char type = card::at(c, 80);
+        if (type == '1' && !has1) {
+            has1 = true;
+            card::put(c, 1, 51, cellColumns(system, cell));
+            after1 = i + 1;
+        } else if (type == '2' && !has2) {
+            has2 = true;
+            if (anyEsd) card::put(c, 1, 51, cellColumns(system, esd, true));
+            after2 = i + 1;
+        } else if (type == '3') {
+            has3 = true;
+            card::put(c, 1, 8, spaceGroup);
+        }
+        card::put(c, 79, system);
+    }
+    if (!has1) {
+        r.insert(r.begin() + 1, cardOf(cellColumns(system, cell), system, '1', id));
+        after1 = 2;
+    }
+    if (!has2 && anyEsd) {
+        r.insert(r.begin() + static_cast<std::ptrdiff_t>(after1), cardOf(cellColumns(system, esd, true), system, '2', id));
+        after2 = after1 + 1;
+    }
+    if (!has3) {
+        std::size_t at = std::max(after1, after2);
+        r.insert(r.begin() + static_cast<std::ptrdiff_t>(at), cardOf(spaceGroup, system, '3', id));
+    }
+    return joinRecords(r);
+}
+
+// The space group the deck gives, or blank.
+std::string deckSpaceGroup(const std::string& deck) {
+    for (const std::string& c : splitRecords(deck))
+        if (c.size() >= 80 && card::at(c, 80) == '3') {
+            std::string s(card::field(c, 1, 8));
+            s.erase(s.find_last_not_of(' ') + 1);
+            return s;
+        }
+    return "";
+}
+
+// The conventional cell of a monoclinic lattice with b unique (β the angle that is not 90).
+std::array<double, 6> bUnique(std::array<double, 6> c) {
+    const double da = std::fabs(c[3] - 90), db = std::fabs(c[4] - 90), dg = std::fabs(c[5] - 90);
+    if (da > db && da > dg) return {c[1], c[0], c[2], 90, c[3], 90};
+    if (dg > db && dg > da) return {c[0], c[2], c[1], 90, c[5], 90};
+    return c;
+}
+
+// Settings of a conventional cell whose axes a space group may put in another order.
+std::vector<std::array<double, 6>> settings(char system, const std::array<double, 6>& c) {
+    if (system == 'O') {
+        std::array<int, 3> p = {0, 1, 2};
+        std::vector<std::array<double, 6>> out;
+        do out.push_back({c[static_cast<std::size_t>(p[0])], c[static_cast<std::size_t>(p[1])], c[static_cast<std::size_t>(p[2])], 90, 90, 90});
+        while (std::next_permutation(p.begin(), p.end()));
+        return out;
+    }
+    if (system == 'M') return {c, {c[2], c[1], c[0], 90, c[4], 90}};
+    if (system == 'R') {
+        // Hexagonal axes, and the rhombohedral axes a deck may punch its indices on.
+        const double ah = c[0], ch = c[2];
+        const double a = std::sqrt(3 * ah * ah + ch * ch) / 3;
+        const double alpha = 2 * std::asin(std::min(1.0, 1.5 / std::sqrt(3 + (ch / ah) * (ch / ah)))) * 180 / kPi;
+        return {c, {a, a, a, alpha, alpha, alpha}};
+    }
+    return {c};
+}
+
+double volumeOf(const std::array<double, 6>& c) {
+    const double r = kPi / 180;
+    const double ca = std::cos(c[3] * r), cb = std::cos(c[4] * r), cg = std::cos(c[5] * r);
+    return c[0] * c[1] * c[2] * std::sqrt(std::max(0.0, 1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg));
+}
+
+bool sameReduced(const std::array<double, 6>& x, const std::array<double, 6>& y) {
+    if (std::fabs(volumeOf(x) - volumeOf(y)) > 0.01 * volumeOf(x)) return false;
+    std::array<double, 3> ex = {x[0], x[1], x[2]}, ey = {y[0], y[1], y[2]};
+    std::sort(ex.begin(), ex.end());
+    std::sort(ey.begin(), ey.end());
+    for (std::size_t i = 0; i < 3; ++i)
+        if (std::fabs(ex[i] - ey[i]) > 0.005 * ex[i]) return false;
+    return true;
+}
+
+// A lattice to judge: crystal-system code, centring and conventional cell.
+struct Candidate {
+    char system;
+    char lattice;
+    std::array<double, 6> cell;
+};
+
+// The crystal-system code of a trial's shape.
+char systemOf(const Trial& t) {
+    switch (t.shape) {
+        case Shape::Cubic: return 'C';
+        case Shape::Tetragonal: return 'T';
+        case Shape::Hexagonal: return t.centring == 'R' ? 'R' : 'H';
+        case Shape::Orthorhombic: return 'O';
+        case Shape::Monoclinic: return 'M';
+        case Shape::Triclinic: break;
+    }
+    return 'A';
+}
+
+// Whether a system has a lattice of the centring.
+bool centringFits(char system, char centring) {
+    switch (system) {
+        case 'C': return std::string("PIF").find(centring) != std::string::npos;
+        case 'T': return centring == 'P' || centring == 'I';
+        case 'H': return centring == 'P';
+        case 'R': return centring == 'R';
+        case 'O': return centring != 'R';
+        case 'M': return std::string("PCAI").find(centring) != std::string::npos;
+        default: return centring == 'P';
+    }
+}
+
+// Higher for a system of higher symmetry.
+int rank(char system) {
+    static const std::string kOrder = "AMOTRHC";
+    return static_cast<int>(kOrder.find(system));
+}
+
+// The candidate refined by the evaluation on the corrected lines, then its deck (in the setting
+// of the punched space group that fits best) evaluated as `telworn` evaluates it.
+bool judge(const Candidate& k, const Trial& t, const std::vector<Peak>& corrected, const std::vector<Peak>& lines,
+           const std::array<double, 6>& reducedCell, const Options& options, const std::string& punchedGroup,
+           Solution& best) {
+    const char system = k.system, lattice = k.system == 'R' ? 'R' : k.lattice;
+    if (options.systems.find(system) == std::string::npos) return false;
+    std::array<double, 6> conventional = k.cell;
+    if (system == 'M') conventional = bUnique(conventional);
+    if (system == 'R' && std::fabs(conventional[5] - 120) > 1) {
+        // Rhombohedral axes: the refinement takes the cell on hexagonal axes.
+        const double a = conventional[0], alpha = conventional[3] * kPi / 180;
+        const double ah = 2 * a * std::sin(alpha / 2), ch = a * std::sqrt(3 + 6 * std::cos(alpha));
+        conventional = {ah, ah, ch, 90, 90, 120};
+    }
+    const std::string group = genericSpaceGroup(system, lattice);
+    const Evaluation refined =
+        evaluate(numericalDeck(corrected, options.wavelength, system, conventional, group, 1), options.files);
+    std::array<double, 6> cell = refined.refined ? refined.cell : conventional;
+    const std::array<double, 6> esd = refined.refined ? refined.esd : std::array<double, 6>{};
+    if (system == 'M') cell = bUnique(cell);
+    // The punched space group, unless its lattice letter is not the one found (a centred
+    // setting of a triclinic cell, say, which the reduced cell does not take).
+    const bool punchedFits = !punchedGroup.empty() &&
+                             (punchedGroup[0] == lattice || system == 'M' || system == 'O' || system == 'R');
+    const std::string useGroup = punchedFits ? punchedGroup : group;
+    bool any = false;
+    for (const auto& setting : settings(system, cell)) {
+        std::array<double, 6> sesd = esd;
+        if (system == 'O')
+            for (std::size_t a = 0; a < 3; ++a)
+                for (std::size_t m = 0; m < 3; ++m)
+                    if (setting[a] == cell[m]) sesd[a] = esd[m];
+        if (system == 'M' && setting[0] != cell[0]) std::swap(sesd[0], sesd[2]);
+        if (system == 'R' && setting[5] != cell[5]) {
+            // Rhombohedral axes: the esds of a and α propagated from those of a and c.
+            const auto rh = [&](double ah, double ch) { return settings('R', {ah, ah, ch, 90, 90, 120})[1]; };
+            const double h = 1e-6;
+            const auto r0 = rh(cell[0], cell[2]), ra = rh(cell[0] + h, cell[2]), rc = rh(cell[0], cell[2] + h);
+            for (std::size_t i : {std::size_t{0}, std::size_t{3}}) {
+                const double ga = (ra[i] - r0[i]) / h * esd[0], gc = (rc[i] - r0[i]) / h * esd[2];
+                sesd[i] = std::sqrt(ga * ga + gc * gc);
+            }
+            sesd[1] = sesd[2] = sesd[0];
+            sesd[4] = sesd[5] = sesd[3];
+        }
+        const std::string deck = options.deck.empty()
+                                     ? numericalDeck(lines, options.wavelength, system, setting, useGroup, 0)
+                                     : filledDeck(options.deck, system, setting, sesd, useGroup);
+        const Evaluation e = evaluate(deck, options.files);
+        if (e.status != 0) continue;
+        if (any && e.M <= best.M20) continue;
+        any = true;
+        best.system = system;
+        best.lattice = system == 'R' ? 'R' : useGroup[0];
+        best.spaceGroup = useGroup;
+        best.cell = setting;
+        best.esd = sesd;
+        best.volume = volumeOf(setting);
+        best.M20 = e.M;
+        best.MN = e.MN;
+        best.FN = e.F;
+        best.FNN = e.FN;
+        best.zeroShift = t.zeroShift;
+        best.unindexed = e.unindexed;
+        best.indexed = e.lineCount - e.unindexed;
+        best.unindexedLines = e.unindexedLines;
+        // The Niggli cell the evaluation reduced the refined cell to, with its centring.
+        best.reduced = refined.reduced[0] > 0 ? refined.reduced : reducedCell;
+        best.deck = deck;
+        best.correctedM20 = refined.M;
+        best.correctedUnindexed = refined.unindexed;
+    }
+    return any && best.M20 > 0;
+}
+
+// The figure solutions are ranked by: M(N) of the lines with the zero shift taken out, less for every line left unindexed, and more for a
+// cell of higher symmetry. A pattern of few lines is indexed by low-symmetry cells that have more
+// parameters to fit it with: a triclinic cell refined on 17 lines of a cubic pattern reaches an
+// M(N) about twice the cubic cell's, and a triclinic cell refined on a monoclinic pattern 1.7
+// times the monoclinic cell's. A cell that indexes as well with fewer parameters is the better
+// description; the weights let it through up to such factors.
+double rankingFigure(const Solution& s) {
+    double weight = 1.0;
+    switch (s.system) {
+        case 'C': weight = 4.0; break;
+        case 'H': case 'R': case 'T': weight = 3.0; break;
+        case 'O': weight = 2.5; break;
+        case 'M': weight = 2.0; break;
+        default: break;
+    }
+    // Below 10 a cell is suspect whatever its symmetry: no weight lifts it above a plausible one.
+    if (s.correctedM20 < kSuspectM20) weight = 1.0;
+    return s.correctedM20 * weight * std::pow(0.6, s.correctedUnindexed);
+}
+
+// Every trial judged by the evaluation: its primitive cell reduced and checked for lattice
+// symmetry, then the lattice the metric implies (and the trial's own shape) refined and its deck
+// evaluated as `telworn` would.
+void judgeTrials(const std::vector<Trial>& trials, const std::vector<Peak>& lines, const Options& options,
+                 const std::string& punchedGroup, std::vector<Solution>& found) {
+    for (const Trial& t : trials) {
+        // Lines with the zero shift taken out, for the reduction and the refinement.
+        std::vector<Peak> corrected = lines;
+        for (Peak& p : corrected) {
+            const double tt = 2 * std::asin(std::min(1.0, options.wavelength / (2 * p.d))) * 180 / kPi - t.zeroShift;
+            p.d = options.wavelength / (2 * std::sin(tt * kPi / 360));
+        }
+        const Evaluation reduced =
+            evaluate(numericalDeck(corrected, options.wavelength, 'A', t.primitive, "P-1", 0), options.files);
+        if (reduced.lattice.size() != 2 || reduced.lattice == "  ") continue;
+        Candidate c{reduced.lattice[0], reduced.lattice[1], reduced.conventional};
+        if (c.system == 'R') c.lattice = 'R';
+        // The trial's own shape as well, when the metric's symmetry is higher: the lattice check
+        // takes edges 0.4 % apart as equal, and a cell with a and b that close may be orthorhombic.
+        const char ownSystem = systemOf(t);
+        const Candidate own{ownSystem, centringFits(ownSystem, t.centring) ? t.centring : 'P', t.conventional};
+        for (const Candidate& k : {c, own}) {
+            if (&k == &own && (own.system == c.system || rank(own.system) > rank(c.system))) continue;
+            Solution s;
+            if (!judge(k, t, corrected, lines, reduced.reduced, options, punchedGroup, s)) continue;
+            found.push_back(s);
+            if (k.system != 'A') continue;
+            // A reduced cell with two angles near 90 degrees: the primitive monoclinic cell (or,
+            // with three, orthorhombic) that the lattice check's tolerance of rough lines missed.
+            const std::array<double, 6> r = s.reduced;  // the Niggli cell of the refined cell
+            int right = 0;
+            for (std::size_t i = 3; i < 6; ++i) right += std::fabs(r[i] - 90) < kNearRightAngle;
+            if (right >= 2) {
+                // The angle farthest from 90 is β of the monoclinic cell; with all three near,
+                // the orthorhombic cell is tried as well.
+                std::size_t unique = 3;
+                for (std::size_t i = 4; i < 6; ++i)
+                    if (std::fabs(r[i] - 90) > std::fabs(r[unique] - 90)) unique = i;
+                std::array<double, 6> mono = r;
+                for (std::size_t i = 3; i < 6; ++i)
+                    if (i != unique) mono[i] = 90;
+                std::vector<Candidate> pseudo = {{'M', 'P', mono}};
+                if (right == 3) pseudo.push_back({'O', 'P', {r[0], r[1], r[2], 90, 90, 90}});
+                for (const Candidate& p : pseudo) {
+                    Solution m;
+                    if (judge(p, t, corrected, lines, reduced.reduced, options, punchedGroup, m)) found.push_back(m);
+                }
+            }
+            // A triclinic cell refined by the evaluation may show the symmetry of its lattice
+            // that the trial, fitted to rough lines, missed.
+            const Evaluation again =
+                evaluate(numericalDeck(corrected, options.wavelength, 'A', s.cell, "P-1", 0), options.files);
+            if (again.lattice.size() != 2 || again.lattice[0] == 'A' || again.lattice == "  ") continue;
+            const Candidate higher{again.lattice[0], again.lattice[1], again.conventional};
+            Solution h;
+            if (judge(higher, t, corrected, lines, again.reduced, options, punchedGroup, h)) found.push_back(h);
+        }
+    }
+}
+
+}  // namespace
+
+bool looksLikeDeck(std::string_view text) {
+    const std::vector<std::string> r = splitRecords(text);
+    int cards = 0;
+    for (std::size_t i = 1; i < r.size(); ++i)
+        if (r[i].size() >= 80) ++cards;
+    return cards >= 2;
+}
+
+DeckLines linesOfDeck(std::string_view deck, const MemoryFolder& files) {
+    DeckLines out;
+    MemoryFolder folder = files;
+    folder.inputs[kDataFile] = std::string(deck);
+    std::ostringstream console;
+    std::istringstream answers;
+    Console c(console, answers, false);
+    Run run(c, Clock::fixed(946684800), {kDataFile});
+    run.files.memory = &folder;
+    try {
+        runDriver(run);
+    } catch (const std::exception&) {
+    }
+    const ObservedLine& l = run.linesAsRead.lineCount > 0 ? run.linesAsRead : run.ds.lines;
+    for (int i = 1; i <= l.lineCount; ++i) out.lines.push_back({l.dSpacing[i], static_cast<double>(l.intensity[i])});
+    out.wavelength = run.ds.wavelength;
+    if (out.lines.empty()) out.error = "the deck gives no observed lines";
+    return out;
+}
+
+DeckLines linesOfList(std::string_view text, bool twoTheta, double wavelength) {
+    DeckLines out;
+    out.wavelength = wavelength;
+    int row = 0;
+    for (const std::string& line : splitRecords(text)) {
+        ++row;
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
+        std::istringstream in(line);
+        double value = 0, intensity = 0;
+        if (!(in >> value)) {
+            out.error = "row " + std::to_string(row) + ": not a number: " + line;
+            return out;
+        }
+        if (!(in >> intensity)) intensity = 0;
+        std::string rest;
+        if (in.fail() && !in.eof()) {
+            out.error = "row " + std::to_string(row) + ": unreadable intensity: " + line;
+            return out;
+        }
+        if (!(value > 0) || !std::isfinite(value)) {
+            out.error = "row " + std::to_string(row) + ": a " + (twoTheta ? "2-theta" : "d-spacing") +
+                        " must be positive: " + line;
+            return out;
+        }
+        double d = value;
+        if (twoTheta) {
+            if (value >= 180) {
+                out.error = "row " + std::to_string(row) + ": 2-theta must be below 180 degrees: " + line;
+                return out;
+            }
+            d = wavelength / (2 * std::sin(value * kPi / 360));
+        }
+        out.lines.push_back({d, intensity});
+    }
+    if (out.lines.empty()) out.error = "the list gives no lines";
+    return out;
+}
+
+Result index(const std::vector<Peak>& input, const Options& options) {
+    Result result;
+    const auto start = std::chrono::steady_clock::now();
+    auto note = [&](std::string_view what) {
+        if (options.progress) options.progress(what);
+    };
+    // The lines, checked.
+    std::vector<Peak> lines = input;
+    for (const Peak& p : lines)
+        if (!(p.d > 0) || !std::isfinite(p.d)) {
+            result.error = "a d-spacing is not positive (" + format("%g", p.d) + ")";
+            return result;
+        }
+    std::stable_sort(lines.begin(), lines.end(), [](const Peak& x, const Peak& y) { return x.d > y.d; });
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        if (std::fabs(lines[i].d - lines[i - 1].d) < 0.00005) {
+            result.error = "two lines have the same d-spacing (" + format("%.4f", lines[i].d) + ")";
+            return result;
+        }
+    if (static_cast<int>(lines.size()) < kMinLines) {
+        result.error = "indexing needs at least " + std::to_string(kMinLines) + " lines; the list has " +
+                       std::to_string(lines.size());
+        return result;
+    }
+    if (lines.size() > static_cast<std::size_t>(kMaxLines)) {
+        result.error = "more than " + std::to_string(kMaxLines) + " lines";
+        return result;
+    }
+    if (lines.front().d >= 100) {
+        result.error = "a d-spacing of 100 angstroms or more (" + format("%g", lines.front().d) + ")";
+        return result;
+    }
+    if (!(options.wavelength > 0) || 2 * lines.back().d < options.wavelength) {
+        result.error = "the wavelength does not reach the smallest d-spacing";
+        return result;
+    }
+
+    // The search.
+    std::vector<double> d;
+    for (const Peak& p : lines) d.push_back(p.d);
+    const SearchLines sl = searchLines(d, options.wavelength);
+    SearchLimits limits;
+    limits.maxVolume = options.maxVolume;
+    limits.deadline = start + std::chrono::milliseconds(static_cast<long>(std::max(0.0, options.timeLimit) * 1000));
+    limits.progress = [&](const std::string& what) { note("searching " + what + " cells"); };
+    const std::string punchedGroup = options.deck.empty() ? "" : deckSpaceGroup(options.deck);
+    std::vector<Solution> found;
+    // The shapes of high symmetry first, which are quick; the monoclinic and triclinic searches
+    // only when those found no good cell (or only low systems are asked for). The triclinic
+    // search finds the primitive cells of centred lattices of every system.
+    auto asked = [&](const char* letters) { return options.systems.find_first_of(letters) != std::string::npos; };
+    std::string high, low;
+    if (asked("C")) high += 'C';
+    if (asked("TC")) high += 'T';
+    if (asked("HR")) high += 'H';
+    if (asked("OTCH")) high += 'O';
+    if (asked("MO")) low += 'M';
+    low += 'A';
+    bool timedOut = false;
+    for (int stage = 0; stage < 2; ++stage) {
+        const std::string& shapes = stage == 0 ? high : low;
+        if (shapes.empty()) continue;
+        if (stage == 1 && !found.empty()) {
+            const auto best = std::max_element(found.begin(), found.end(), [](const Solution& x, const Solution& y) {
+                return rankingFigure(x) < rankingFigure(y);
+            });
+            if (best->correctedM20 >= kGoodM20 && best->correctedUnindexed <= kGoodUnindexed) break;
+        }
+        limits.shapes = shapes;
+        bool stageTimedOut = false;
+        const std::vector<Trial> trials = searchCells(sl, limits, kTrialsEvaluated, stageTimedOut);
+        timedOut = timedOut || stageTimedOut;
+        note("evaluating " + std::to_string(trials.size()) + " trial cells");
+        judgeTrials(trials, lines, options, punchedGroup, found);
+        if (std::chrono::steady_clock::now() > limits.deadline) {
+            timedOut = true;
+            break;
+        }
+    }
+    result.timedOut = timedOut;
+
+    // Ranked; one solution per lattice; derivative cells out.
+    std::stable_sort(found.begin(), found.end(), [](const Solution& x, const Solution& y) {
+        const double kx = rankingFigure(x), ky = rankingFigure(y);
+        if (kx != ky) return kx > ky;
+        return x.volume < y.volume;
+    });
+    for (const Solution& s : found) {
+        bool keep = true;
+        for (const Solution& kept : result.solutions)
+            if (sameReduced(kept.reduced, s.reduced)) keep = false;
+        // A multiple of a plausible smaller cell of no lower symmetry that leaves at most one line
+        // fewer unindexed (an impurity line it happens to fit) goes, wherever the smaller ranks.
+        for (const Solution& other : found) {
+            const double ratio = volumeOf(s.reduced) / volumeOf(other.reduced);
+            if (ratio > 1.9 && std::fabs(ratio - std::round(ratio)) < 0.03 * ratio && rank(other.system) >= rank(s.system) &&
+                other.correctedM20 >= kSuspectM20 && other.correctedUnindexed <= s.correctedUnindexed + 1)
+                keep = false;
+        }
+        if (keep) result.solutions.push_back(s);
+    }
+    if (result.solutions.empty())
+        result.error = timedOut ? "no cell found within the time limit"
+                                : "no cell of the allowed volume indexes the lines";
+    return result;
+}
+
+}  // namespace telworn::indexing
