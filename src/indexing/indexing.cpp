@@ -349,12 +349,11 @@ int rank(char system) {
 
 // The candidate refined by the evaluation on the corrected lines, then its deck (in the setting
 // of the punched space group that fits best) evaluated as `telworn` evaluates it.
-// `from`, when given, is the refined solution the candidate's cell was made from: the cell is kept
-// as it is, with the esds of that refinement, when the evaluation's refinement of it indexes the
-// lines worse.
+// With `keepUnrefined`, the candidate's cell (made from a refined one) is kept as it is, without
+// esds, when the evaluation's refinement of it indexes the lines worse.
 bool judge(const Candidate& k, const Trial& t, const std::vector<Peak>& corrected, const std::vector<Peak>& lines,
            const std::array<double, 6>& reducedCell, const Options& options, const std::string& punchedGroup,
-           Solution& best, const Solution* from = nullptr) {
+           Solution& best, bool keepUnrefined = false) {
     const char system = k.system, lattice = k.system == 'R' ? 'R' : k.lattice;
     if (options.systems.find(system) == std::string::npos) return false;
     std::array<double, 6> conventional = k.cell;
@@ -370,7 +369,7 @@ bool judge(const Candidate& k, const Trial& t, const std::vector<Peak>& correcte
         evaluate(numericalDeck(corrected, options.wavelength, system, conventional, group, 1), options.auxiliary);
     std::array<double, 6> cell = refined.refined ? refined.cell : conventional;
     std::array<double, 6> esd = refined.refined ? refined.esd : std::array<double, 6>{};
-    if (from) {
+    if (keepUnrefined) {
         // A monoclinic cell with β near 90 degrees refined on rough lines may take the wrong sign
         // of h for the lines h0l and -h0l, and β goes astray.
         Evaluation start =
@@ -378,11 +377,7 @@ bool judge(const Candidate& k, const Trial& t, const std::vector<Peak>& correcte
         if (start.status == 0 && start.M > refined.M) {
             refined = start;
             cell = conventional;
-            // The esd of each edge and of an angle that was not made right, found by its value.
             esd = {};
-            for (std::size_t i = 0; i < 6; ++i)
-                for (std::size_t j = i < 3 ? 0 : 3; j < (i < 3 ? 3u : 6u); ++j)
-                    if (cell[i] != 90 && cell[i] == from->cell[j]) esd[i] = from->esd[j];
         }
     }
     if (system == 'M') cell = bUnique(cell);
@@ -506,7 +501,7 @@ void judgeTrials(const std::vector<Trial>& trials, const std::vector<Peak>& line
                 if (right == 3) pseudo.push_back({'O', 'P', {r[0], r[1], r[2], 90, 90, 90}});
                 for (const Candidate& p : pseudo) {
                     Solution m;
-                    if (judge(p, t, corrected, lines, reduced.reduced, options, punchedGroup, m, &s))
+                    if (judge(p, t, corrected, lines, reduced.reduced, options, punchedGroup, m, true))
                         found.push_back(m);
                 }
             }
