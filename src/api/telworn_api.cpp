@@ -16,8 +16,7 @@
 
 namespace telworn::api {
 
-// The name the data file has in the run's memory folder; the auxiliary files keep the names
-// their list gives them.
+// The data file's name in the run's memory folder when the caller gives none.
 constexpr std::string_view kDataFile = "DATAFILE";
 
 struct Auxiliary::Files {
@@ -44,13 +43,19 @@ Auxiliary::Auxiliary(const std::string& fileNameList) {
     for (int k = 0; k < kAuxiliaryFiles; ++k) {
         const std::string& name = read.names()[static_cast<std::size_t>(k)];
         if (name.empty()) continue;
-        std::optional<std::string> text = read.records(static_cast<AuxiliaryFile>(k)) ? readRegularFile(name) : std::nullopt;
-        if (!text)
-            throw Error("telworn: cannot read " + name + ", named in line " + std::to_string(k + 1) + " of " +
-                        read.fileNameList());
-        if (k == kZamNames) files->zamNames = std::move(*text);
-        if (k == kReferenceCodes) files->referenceCodes = std::move(*text);
-        if (k == kStandardMinerals) files->minerals = std::move(*text);
+        const auto unreadable = [&] {
+            return Error("telworn: cannot read " + name + ", named in line " + std::to_string(k + 1) + " of " +
+                         read.fileNameList());
+        };
+        if (!read.records(static_cast<AuxiliaryFile>(k))) throw unreadable();
+        std::string* whole = k == kZamNames         ? &files->zamNames
+                             : k == kReferenceCodes  ? &files->referenceCodes
+                             : k == kStandardMinerals ? &files->minerals
+                                                      : nullptr;
+        if (!whole) continue;
+        std::optional<std::string> text = readRegularFile(name);
+        if (!text) throw unreadable();
+        *whole = std::move(*text);
     }
     files_ = std::move(files);
 }

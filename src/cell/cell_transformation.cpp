@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace telworn {
 
@@ -176,6 +177,10 @@ void SYMrec(Run& run) {
     r.E = cs.metricCross[2];
     r.F = cs.metricCross[1];
     r.matrix = cs.transformMatrix;
+    const ReducedForm& f = cs.reducedForm;
+    const double exact[6] = {f.A, f.B, f.C, f.D, f.E, f.F};
+    std::copy(std::begin(exact), std::end(exact), std::begin(r.exactForm));
+    r.niggliTolerance = cs.reductionControl.niggliTolerance;
 }
 
 }  // namespace telworn

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "cell/cell_transformation.hpp"
 #include "math/matrix3.hpp"
@@ -17,6 +18,9 @@ namespace {
 
 // Type-2 repairs c' = a + b + c in one reduction.
 constexpr int kMaxTypeTwoRepairs = 2;
+
+// Tenfold narrowings of the tolerance when no cell meets the special conditions within it.
+constexpr int kMaxToleranceNarrowings = 3;
 
 // Metric term (i, j) of the form: 1 a, 2 b, 3 c; (1,1) A, (2,2) B, (3,3) C, (2,3) D, (1,3) E, (1,2) F.
 double& term(ReducedForm& f, int i, int j) {
@@ -147,27 +151,88 @@ bool sameForm(const ReducedForm& x, const ReducedForm& y) {
            std::fabs(x.F - y.F) <= scale;
 }
 
-// Tries the exchanges of edges equal within the tolerance (a with b, b with c) on the current form
-// and keeps the first that leaves every condition met; true then. Otherwise the form and matrix
-// are as they were.
-bool exchangeEqualEdges(Run& run) {
+// A cell of the lattice that meets every condition, searched for among the cells whose axes are
+// sums and differences of the current axes (where the repairs cycle, the current cell is reduced
+// up to the tolerance, and the short vectors of such a cell have coefficients -1, 0 or 1). The
+// axes are taken in a fixed order, the current ones first, and only vectors no longer than the
+// current c; the first cell that meets the conditions is kept, true then. Otherwise the form and
+// matrix are as they were.
+bool searchReducedCell(Run& run) {
     CellState& cs = run.ds.cell;
     const double eps = cs.reductionControl.niggliTolerance;
     const ReducedForm saved = cs.reducedForm;
     const Matrix3 savedMatrix = cs.transformMatrix;
     const ReductionControl savedControl = cs.reductionControl;
-    for (int32_t k : {1, 2}) {
-        const ReducedForm& f = cs.reducedForm;
-        if (std::fabs(k == 1 ? f.A - f.B : f.B - f.C) > eps) continue;
-        NIGtrn(run, k);
-        NORM(run);
-        if (cs.reducedForm.type != 0) NIGGLI(run);
-        if (cs.reducedForm.type != 0 && cs.reductionControl.done == 1) return true;
-        cs.reducedForm = saved;
-        cs.transformMatrix = savedMatrix;
-        cs.reductionControl = savedControl;
-    }
+    // The vectors, fewest nonzero coefficients first, and their squares.
+    struct Vector {
+        int v[3];
+        double square;
+    };
+    std::vector<Vector> vectors;
+    for (int nonzero = 1; nonzero <= 3; ++nonzero)
+        for (int i = -1; i <= 1; ++i)
+            for (int j = -1; j <= 1; ++j)
+                for (int k = -1; k <= 1; ++k) {
+                    if ((i != 0) + (j != 0) + (k != 0) != nonzero) continue;
+                    const int v[3] = {i, j, k};
+                    double square = 0.0;
+                    for (int x = 1; x <= 3; ++x)
+                        for (int y = 1; y <= 3; ++y) square += v[x - 1] * v[y - 1] * term(cs.reducedForm, x, y);
+                    if (square <= saved.C + eps) vectors.push_back({{i, j, k}, square});
+                }
+    for (const Vector& u : vectors)
+        for (const Vector& v : vectors) {
+            if (v.square + eps < u.square) continue;  // a <= b within the tolerance
+            for (const Vector& w : vectors) {
+                if (w.square + eps < v.square) continue;
+                const int det = u.v[0] * (v.v[1] * w.v[2] - v.v[2] * w.v[1]) -
+                                u.v[1] * (v.v[0] * w.v[2] - v.v[2] * w.v[0]) +
+                                u.v[2] * (v.v[0] * w.v[1] - v.v[1] * w.v[0]);
+                if (det != 1) continue;
+                const Matrix3 S = Matrix3::rows({static_cast<float>(u.v[0]), static_cast<float>(u.v[1]),
+                                                 static_cast<float>(u.v[2]), static_cast<float>(v.v[0]),
+                                                 static_cast<float>(v.v[1]), static_cast<float>(v.v[2]),
+                                                 static_cast<float>(w.v[0]), static_cast<float>(w.v[1]),
+                                                 static_cast<float>(w.v[2])});
+                transformForm(cs, S);
+                NORM(run);
+                if (cs.reducedForm.type != 0) NIGGLI(run);
+                if (cs.reducedForm.type != 0 && cs.reductionControl.done == 1) return true;
+                cs.reducedForm = saved;
+                cs.transformMatrix = savedMatrix;
+                cs.reductionControl = savedControl;
+            }
+        }
     return false;
+}
+
+enum class SpecialConditions { met, cycled, failed };
+
+// The special conditions repaired one transformation at a time, at the tolerance in the control
+// block: met; cycled when no cell the repairs or the search reach meets them; failed when the
+// form cannot be typed.
+SpecialConditions repairSpecialConditions(Run& run) {
+    CellState& cs = run.ds.cell;
+    ReducedForm& f = cs.reducedForm;
+    ReducedForm twoBack{}, oneBack{};
+    for (int applied = 0;;) {
+        NORM(run);
+        NIGGLI(run);
+        if (cs.reductionControl.done == 1) return SpecialConditions::met;
+        const int32_t k = cs.reductionControl.transformationNumber;
+        if (k < 1 || k > 9) return SpecialConditions::failed;
+        auto searched = [&] { return searchReducedCell(run) ? SpecialConditions::met : SpecialConditions::cycled; };
+        // Two cells that the tolerance both refuses can take each other's place for ever: a
+        // hexagonal-like cell with 2|F| = A and E just beyond the tolerance becomes, by b' = -a - b,
+        // one whose D falls within it, counted as zero, typed back; near a centred orthorhombic
+        // lattice the repairs of a right angle and of 2|F| = A undo each other. Another cell of the
+        // lattice may still meet every condition: it is searched for.
+        if (applied >= 2 && sameForm(f, twoBack)) return searched();
+        twoBack = oneBack;
+        oneBack = f;
+        NIGtrn(run, k);
+        if (++applied == kMaxSpecialTransformations) return searched();
+    }
 }
 
 }  // namespace
@@ -189,8 +254,13 @@ void REDUCE(Run& run) {
     f.E = G[4];
     f.F = G[3];
     f.type = 0;
-    // The volume is the same for every cell of the lattice: one tolerance for the whole reduction.
-    cs.reductionControl.niggliTolerance = niggliTolerance(std::sqrt(std::max(0.0, volumeSquared(f))));
+    // The volume is the same for every cell of the lattice: one tolerance for the whole reduction,
+    // from the cell the pair reduction leaves. The determinant of a long skew form cancels its
+    // products of 10^19 to 10^13 and lost a few per cent of the volume, while the pairs reduced
+    // it is a difference of terms of its own size.
+    auto setTolerance = [&] {
+        cs.reductionControl.niggliTolerance = niggliTolerance(std::sqrt(std::max(0.0, volumeSquared(f))));
+    };
 
     // 2. Pair reduction. A round that reduces a pair shortens one of its edges, so the sum of the
     // squares falls with every round, and the rounds go on while it falls: a long edge over two
@@ -209,12 +279,14 @@ void REDUCE(Run& run) {
         }
         f = before;
         cs.transformMatrix = beforeMatrix;
+        setTolerance();
         if (!pairsReduced(f, cs.reductionControl.niggliTolerance)) {
             run.error(41, "REDUCE");
             return;
         }
         break;
     }
+    setTolerance();
 
     // 3-5. Ordering and signs; a type-2 form with a + b + c shorter than c takes it as c.
     for (int repairs = 0;;) {
@@ -232,30 +304,35 @@ void REDUCE(Run& run) {
     // 6. The main conditions.
     NIGGLI(run);
 
-    // 7. The special conditions, repaired one transformation at a time.
-    ReducedForm twoBack{}, oneBack{};
-    for (int applied = 0;;) {
-        NORM(run);
-        NIGGLI(run);
-        if (cs.reductionControl.done == 1) return;
-        const int32_t k = cs.reductionControl.transformationNumber;
-        if (k < 1 || k > 9) {
-            run.error(41, "REDUCE");
-            return;
-        }
-        // Two cells that the tolerance both refuses can take each other's place for ever: a
-        // hexagonal-like cell with 2|F| = A and E just beyond the tolerance becomes, by b' = -a - b,
-        // one whose D falls within it, counted as zero, typed back. Edges equal within the
-        // tolerance may be exchanged; a cell of the pair that is reduced so is taken.
-        if (applied >= 2 && sameForm(f, twoBack) && exchangeEqualEdges(run)) return;
-        twoBack = oneBack;
-        oneBack = f;
-        NIGtrn(run, k);
-        if (++applied == kMaxSpecialTransformations) {
-            run.error(41, "REDUCE");
-            return;
-        }
+    // 7. The special conditions. Near a lattice of higher symmetry there may be no cell at all
+    // that meets every condition within the tolerance, since the conditions are not monotonic in
+    // it: two terms equal within it bring a condition on two others. Near cubic F (edges and
+    // angles changed by about the tolerance) each cell of 60 degrees has an edge or a cross term
+    // just beyond it where a condition asks for equality, and each cell of 90 and 120 degrees the
+    // cross term of its right angle just beyond it, so that the repairs turn every cell into
+    // another; near some centred orthorhombic, tetragonal I and hexagonal lattices a right angle
+    // and an equality of an edge with twice a cross term do the same.
+    // (For such lattices every cell with axes -1, 0, 1 times those of a reduced cell has been
+    // tried: none meets the conditions at 1.0E-4 A times the cube root of the volume, and the
+    // Krivy-Gruber reduction at that tolerance cycles too.) When the repairs and the search
+    // find no cell, the tolerance is narrowed tenfold and the special conditions taken again from
+    // the cell the main conditions left; the tolerance that served is kept in the control block
+    // and in the record of the reduced cell, which is reduced within it.
+    const ReducedForm afterMain = f;
+    const Matrix3 afterMainMatrix = cs.transformMatrix;
+    const ReductionControl afterMainControl = cs.reductionControl;
+    double tolerance = afterMainControl.niggliTolerance;
+    for (int narrowed = 0;; ++narrowed) {
+        const SpecialConditions outcome = repairSpecialConditions(run);
+        if (outcome == SpecialConditions::met) return;
+        if (outcome == SpecialConditions::failed || narrowed == kMaxToleranceNarrowings) break;
+        tolerance /= 10.0;
+        f = afterMain;
+        cs.transformMatrix = afterMainMatrix;
+        cs.reductionControl = afterMainControl;
+        cs.reductionControl.niggliTolerance = tolerance;
     }
+    run.error(41, "REDUCE");
 }
 
 void NORM(Run& run) {

@@ -29,6 +29,10 @@ struct ReducedCellRecord {
     float A = 0, B = 0, C = 0;               // a², b², c²
     float D = 0, E = 0, F = 0;               // bc·cos α, ac·cos β, ab·cos γ
     Matrix3 matrix;                          // from the input cell to the reduced cell
+    // The form as the reduction left it (double, before the cell is rounded to REALs) and the
+    // tolerance its conditions were met within: what the reduction vouches for.
+    double exactForm[6] = {0, 0, 0, 0, 0, 0};  // A, B, C, D, E, F
+    double niggliTolerance = 0;
 };
 
 // The metric of the cell being reduced (square angstroms), and its sign type. Held in double: in

@@ -11,6 +11,7 @@
 #include <gemmi/math.hpp>
 
 #include "export/text.hpp"
+#include "run/run.hpp"
 #include "dataset/card.hpp"
 
 namespace telworn {

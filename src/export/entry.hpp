@@ -9,9 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include "run/run.hpp"
+// The entry holds nothing of the run but a pointer to its findings, so that the files that write
+// it need no header of the run (those that include gemmi's CIF headers are compiled as C++17 under
+// clang 14, whose C++20 rejects them).
 
 namespace telworn {
+
+struct Finding;
+struct Run;
 
 // A cell: edges in angstroms, angles in degrees, each with its standard uncertainty (0 unknown),
 // and which parameters the crystal system fixes (an angle of 90 or 120) or ties to another.

@@ -4,6 +4,7 @@
 
 #include "export/json_writer.hpp"
 #include "export/text.hpp"
+#include "run/diagnostics.hpp"
 
 namespace telworn {
 

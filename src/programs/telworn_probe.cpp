@@ -135,6 +135,13 @@ int probe(const std::vector<std::string>& arg) {
         const ReducedCellRecord& r = cs.reducedCellRecord;
         line("reduced", {r.a, r.b, r.c, r.alpha, r.beta, r.gamma, r.volume}, "(A,7(1X,E16.9))");
         line("reducedform", {r.A, r.B, r.C, r.D, r.E, r.F, cs.reducedForm.type}, "(A,6(1X,E16.9),1X,I2)");
+        // The form in double as the reduction left it, and its tolerance, to the last bit.
+        std::ostringstream exact;
+        exact.precision(17);
+        exact << "exactform";
+        for (double x : r.exactForm) exact << ' ' << x;
+        exact << ' ' << r.niggliTolerance;
+        std::cout << exact.str() << '\n';
         auto m = nine(r.matrix);
         line("reducedmatrix", m, "(A,9(1X,E16.9))");
         const TransformedCell& t = cs.transformedCell;

@@ -14,15 +14,18 @@ telworn-probe in batch mode, and requires for each:
     the axes of one of the Niggli cells of the ideal lattice (cctbx's Niggli cell of the ideal
     turned by each rotation of its lattice symmetry group); which of the two it was is counted
     and printed; a cell that the tolerance put on a boundary by chance is listed;
-  - every reduced cell is a Niggli cell by cctbx's is_niggli_cell at the reduction's tolerance (1.0E-4 A times the cube root of the volume, in square angstroms on the
-    terms of the form with doubled cross terms), judged on the metric the reduced axes give the
-    input cell; the counts at cctbx's relative epsilons 1.0E-3 and 1.0E-5, and of the cells that
-    gemmi's reduction at the tolerance leaves as they are, are printed beside them;
+  - every reduced cell is a Niggli cell by cctbx's is_niggli_cell at the reduction's tolerance
+    (1.0E-4 A times the cube root of the volume, in square angstroms on the terms of the form
+    with doubled cross terms; a tenth of it, or less, for a cell whose lattice has no cell that
+    meets the conditions within it, as the reduction reports), judged on the form in double that
+    the reduction ended with, which must be the metric the reduced axes give the input cell (a
+    narrower tolerance only where cctbx finds no cell of the lattice reduced at the full one); the
+    counts at cctbx's relative epsilons 1.0E-3 and 1.0E-5, and of the cells that gemmi's
+    reduction at the tolerance leaves as they are, are printed beside them;
   - near-special cells (each special lattice -- equal edges, cubic F, I and P, tetragonal I,
     hexagonal, rhombohedral, orthohexagonal, centred orthorhombic and monoclinic -- changed a
-    little and put on skewed axes) are held to the lattice, volume and failure checks and need
-    not match one Niggli cell (at a tolerance several cells of such a lattice are); how many are
-    Niggli cells by cctbx is printed, and those that are not are listed;
+    little and put on skewed axes) are held to the Niggli, lattice, volume and failure checks and
+    need not match one Niggli cell (at a tolerance several cells of such a lattice are);
   - every reduced axis is a lattice vector of the centred input lattice, and the three span one
     lattice point (integral coordinates up to the centering translations);
   - the volumes agree: input cell, reduced cell (input volume over the number of lattice points
@@ -39,6 +42,7 @@ is printed, for the extreme cells and for all, with the worst times of the two o
 Usage: niggli_crosscheck.py PROBE [--seed N] [--count N] [--extreme N] [--special N]
 Exit status 0 when every cell agrees, 1 on any disagreement, 2 when an oracle is missing.
 """
+import itertools
 import math
 import random
 import subprocess
@@ -48,7 +52,7 @@ import time
 try:
     import gemmi
     from cctbx import crystal, sgtbx, uctbx
-    from cctbx.uctbx.reduction_base import gruber_parameterization
+    from cctbx.uctbx.reduction_base import gruber_parameterization, iteration_limit_exceeded
 except ImportError as e:  # a missing oracle fails the test
     print("cctbx or gemmi is not installed for /usr/bin/python3:", e)
     sys.exit(2)
@@ -87,9 +91,8 @@ DEGREES_PER_RADIAN = 57.29578  # the program's
 
 def reduced_metric(completed, rows):
     """The metric the reduced axes (rows over the input cell) give the input cell, in double with
-    the program's degrees per radian: the cell the reduction tested. The recorded REALs move the
-    terms by about 1E-2 of the tolerance, enough to put a term that the reduction found just
-    outside it just inside."""
+    the program's degrees per radian: what the form the reduction ended with must be, up to the
+    rounding of the input cell's cosines."""
     a, b, c = completed[:3]
     ca, cb, cg = (math.cos(x / DEGREES_PER_RADIAN) for x in completed[3:6])
     g = [[a * a, a * b * cg, a * c * cb], [a * b * cg, b * b, b * c * ca], [a * c * cb, b * c * ca, c * c]]
@@ -100,18 +103,50 @@ def reduced_metric(completed, rows):
                                             term(r1, r2), term(r1, r3), term(r2, r3)))
 
 
-def niggli_verdicts(cell):
-    """cctbx's is_niggli_cell at the reduction's tolerance and at the two tolerances beside it,
-    and gemmi's reduction at the reduction's tolerance leaving the cell as it is (gemmi's own
-    predicate tests the signs and equal edges exactly, without a tolerance)."""
+def metric_spread(edges, rows):
+    """How far each term A, B, C, D, E, F of the reduced form may lie from the metric of the
+    reduced axes computed in double: each term of the input metric taken from REALs (cosines in
+    single precision) is off by a few units of 6E-8 of the product of its edges, and the axes
+    carry that over with their coefficients."""
+    unit = 3.0e-7
+    pairs = ((0, 0), (1, 1), (2, 2), (1, 2), (0, 2), (0, 1))
+    return [unit * sum(abs(rows[i][k] * rows[j][l]) * edges[k] * edges[l] for k in range(3) for l in range(3))
+            for i, j in pairs]
+
+
+def niggli_verdicts(cell, tolerance):
+    """cctbx's is_niggli_cell at the tolerance the reduction met (square angstroms) and at the two
+    relative tolerances beside the reduction's own, and gemmi's reduction at that tolerance
+    leaving the cell as it is (gemmi's own predicate tests the signs and equal edges exactly,
+    without a tolerance)."""
     params = cell.parameters()
-    verdicts = {"cctbx": cell.is_niggli_cell(relative_epsilon=NIGGLI_TOL_LENGTH)}
+    verdicts = {"cctbx": cell.is_niggli_cell(relative_epsilon=tolerance / cell.volume() ** (1 / 3.0))}
     for rel in OTHER_RELATIVE_EPSILONS:
         verdicts["cctbx %.0e" % rel] = cell.is_niggli_cell(relative_epsilon=rel)
     g = gemmi.GruberVector(gemmi.UnitCell(*params), None)
-    g.niggli_reduce(epsilon=reduction_tolerance(cell.volume()), iteration_limit=ORACLE_ITERATIONS)
+    g.niggli_reduce(epsilon=tolerance, iteration_limit=ORACLE_ITERATIONS)
     verdicts["gemmi"] = same_cell(g.cell_parameters(), params, angle_tol=1.0e-3)
     return verdicts
+
+
+def some_cell_reduced_within(cell, tolerance):
+    """Whether some cell of the lattice whose axes are -1, 0 or 1 times those of `cell` (a cell
+    reduced at a narrower tolerance: the shortest vectors of the lattice are among them) is a
+    Niggli cell by cctbx's predicate at `tolerance`."""
+    rel = tolerance / cell.volume() ** (1 / 3.0)
+    vectors = [v for v in itertools.product((-1, 0, 1), repeat=3) if any(v)]
+    for r1 in vectors:
+        for r2 in vectors:
+            for r3 in vectors:
+                m = r1 + r2 + r3
+                det = (m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6])
+                       + m[2] * (m[3] * m[7] - m[4] * m[6]))
+                if det != 1:
+                    continue
+                turned = cell.change_basis(sgtbx.change_of_basis_op(sgtbx.rt_mx(sgtbx.rot_mx(m, 1))).inverse())
+                if turned.is_niggli_cell(relative_epsilon=rel):
+                    return True
+    return False
 
 
 CENTRING_TRANSLATIONS = {
@@ -457,7 +492,15 @@ def lattice_of(case, completed, letter):
     cell = uctbx.unit_cell(completed)
     group = centring_group(case, completed, letter)
     started = time.perf_counter()
-    niggli, (to_primitive, _) = primitive_niggli(cell, group)
+    try:
+        niggli, (to_primitive, _) = primitive_niggli(cell, group)
+    except iteration_limit_exceeded:
+        # cctbx's reduction cycles near a few special lattices (those where no cell is a Niggli
+        # cell at its tolerance); the reduced cell is then judged by the predicate alone.
+        cs = crystal.symmetry(unit_cell=cell, space_group=group)
+        niggli = cs.change_basis(cs.change_of_basis_op_to_primitive_setting()).unit_cell()
+        case.oracle_cycled = True
+        return cell, niggli, group.order_z(), []
     case.oracle_seconds = {"cctbx": time.perf_counter() - started}
     candidates = [niggli.parameters()]
     if case.extreme:
@@ -494,11 +537,7 @@ def check(case, result):
     for line in result.get("report", []):
         if any(text in line for text in FAILURE_TEXTS):
             case.failed_reduction = True
-            # Known: a near-special cell may cycle among cells that the tolerance all refuses
-            # and end after 20 transformations with error 41 (cctbx's Krivy-Gruber reduction at
-            # the same tolerance exceeds its iteration limit on them too); listed below.
-            if not case.near_special:
-                faults.append("the reduction failed: " + line.strip())
+            faults.append("the reduction failed: " + line.strip())
     completed = numbers(result["completed"][0][2:])
     reduced = numbers(result["reduced"][0])
     qx = numbers(result["qxcell"][0])
@@ -506,7 +545,13 @@ def check(case, result):
     letter = sg[1] if len(sg) > 1 else case.letter
     if letter == " ":
         letter = "P"
-    cell, niggli, points, candidates = lattice_of(case, completed[:6], letter)
+    case.oracle_cycled = False
+    try:
+        cell, niggli, points, candidates = lattice_of(case, completed[:6], letter)
+    except ValueError as e:  # a cell that cctbx takes as flat
+        return faults + ["cctbx refuses the cell: %s" % e]
+    if case.oracle_cycled and not case.near_special:
+        faults.append("cctbx's reduction exceeded its iteration limit")
     m = numbers(result["reducedmatrix"][0])
     rows = [m[0:3], m[3:6], m[6:9]]
     hex_axes_r = case.system == "R" and abs(completed[5] - 120.0) < 1e-6 and abs(completed[3] - 90.0) < 1e-6
@@ -523,7 +568,7 @@ def check(case, result):
     if abs(completed[6] - cell.volume()) > input_tol * cell.volume():
         faults.append("input volume %.6f, cctbx %.6f" % (completed[6], cell.volume()))
     if abs(reduced[6] - niggli.volume()) > VOLUME_REL_TOL * niggli.volume():
-        faults.append("reduced volume %.6f, cctbx Niggli %.6f" % (reduced[6], niggli.volume()))
+        faults.append("reduced volume %.6f, cctbx primitive cell %.6f" % (reduced[6], niggli.volume()))
     if abs(reduced[6] * points - cell.volume()) > VOLUME_REL_TOL * cell.volume():
         faults.append("reduced volume %.6f times %d points is not the input volume %.6f"
                       % (reduced[6], points, cell.volume()))
@@ -533,13 +578,31 @@ def check(case, result):
 
     # The reduced cell against the Niggli cell (or, near a boundary, the ideal's Niggli axes).
     matched = next((k for k, q in enumerate(candidates) if same_cell(reduced, q)), None)
-    case.verdicts = niggli_verdicts(reduced_metric(completed[:6], rows))
-    # Required of every cell but the extreme ones (whose terms of 10^7 square angstroms carry the
-    # rounding of thousands of steps, at the scale of the tolerance; they must match an oracle's
-    # cell instead) and the near-special ones (counted and listed below). gemmi's verdict is
-    # counted: its reduction settles signs and equal edges exactly, without the tolerance.
-    if not case.verdicts["cctbx"] and not case.extreme and not case.near_special:
-        faults.append("reduced cell is not a Niggli cell by cctbx at the reduction's tolerance")
+    # Judged on the form the reduction ended with, in double, not on the metric of the reduced
+    # axes computed here again: the reduction takes the metric of the input cell from its REALs
+    # (single-precision cosines), which moves the terms by up to 1E-7 of the longest square, a
+    # few per cent of the tolerance in a long cell, and a cell that the reduction found reduced
+    # with a term that close to the tolerance is then judged on another metric than its own.
+    # (The cell rounded to REALs on card D moves the terms as much; it is not what the reduction
+    # tested.) The form must be that metric up to such rounding.
+    exact = numbers(result["exactform"][0])
+    form, tolerance = exact[:6], exact[6]
+    axes = reduced_metric(completed[:6], rows).metrical_matrix()
+    axes = axes[:3] + (axes[5], axes[4], axes[3])  # A, B, C, D, E, F
+    if any(abs(x - y) > s for x, y, s in zip(form, axes, metric_spread(completed[:3], rows))):
+        faults.append("reduced form %s is not the metric of the reduced axes %s" % (form, axes))
+    exact_cell = uctbx.unit_cell(metrical_matrix=tuple(form[:3]) + (form[5], form[4], form[3]))
+    full_tolerance = reduction_tolerance(exact_cell.volume())
+    case.tolerance_narrowed = tolerance < 0.999 * full_tolerance
+    # A narrower tolerance only where no cell of the lattice meets the conditions at the full one.
+    if case.tolerance_narrowed and some_cell_reduced_within(exact_cell, full_tolerance):
+        faults.append("tolerance narrowed to %.3e, yet a cell of the lattice is reduced at %.3e"
+                      % (tolerance, full_tolerance))
+    case.verdicts = niggli_verdicts(exact_cell, tolerance)
+    # Required of every cell. gemmi's verdict is counted: its reduction settles signs and equal
+    # edges exactly, without the tolerance.
+    if not case.verdicts["cctbx"]:
+        faults.append("reduced cell is not a Niggli cell by cctbx at the tolerance %.3e" % tolerance)
     if matched is None and case.near_special:
         matched = "near special"  # a Niggli cell at the tolerance; which of them is not fixed
     elif matched is None and case.verdicts["cctbx"]:
@@ -648,10 +711,15 @@ def main(argv):
         print("Niggli cells by %s at %s: %d of %d cells, %d of %d near special lattices"
               % (key.split()[0], tolerance, sum(c.verdicts[key] for c in judged), len(judged),
                  sum(c.verdicts[key] for c in near), len(near)))
-    for case in near:
-        if not case.verdicts["cctbx"] or case.failed_reduction:
-            print("  not a Niggli cell by cctbx%s: %-24s %s" % (
-                " (error 41)" if case.failed_reduction else "", case.label, case.probe_line()))
+    cycled = [c for c in judged if c.oracle_cycled]
+    print("%d near-special cells on which cctbx's own reduction exceeded its iteration limit" % len(cycled))
+    for case in cycled:
+        print("  %-24s %s" % (case.label, case.probe_line()))
+    narrowed = [c for c in judged if c.tolerance_narrowed]
+    print("%d cells of lattices with no cell reduced within the tolerance (by cctbx's predicate),"
+          " reduced within a tenth of it or less:" % len(narrowed))
+    for case in narrowed:
+        print("  %-24s %s" % (case.label, case.probe_line()))
     for key in sorted(worst):
         seconds, case = worst[key]
         print("worst time per cell, %-26s %9.6f s  %s" % (key, seconds, case.probe_line()))

@@ -87,8 +87,9 @@ TEST(REDUCE, NearSpecialCellsMeetEveryConditionWithinOneTolerance) {
     // cells of cctbx and gemmi (both the same); the second is as near the body-centred cubic
     // lattice as the tolerance, where another cell meets every condition too (cctbx's predicate
     // at the tolerance holds for both). The fourth, nearly hexagonal, alternated with b' = -a - b
-    // between two cells that the tolerance both refuses (error 41); its a and b, equal, are
-    // exchanged (a Niggli cell by cctbx's predicate at the tolerance).
+    // between two cells that the tolerance both refuses (error 41); the search for another cell
+    // of the lattice finds its a and b, equal, exchanged (a Niggli cell by cctbx's predicate at
+    // the tolerance).
     struct Case {
         testing::PunchedCell cell;
         float reduced[6];
@@ -113,6 +114,34 @@ TEST(REDUCE, NearSpecialCellsMeetEveryConditionWithinOneTolerance) {
         EXPECT_LE(r.a, r.b) << c.cell.a;
         EXPECT_LE(r.b, r.c) << c.cell.a;
         EXPECT_TRUE(t.report().empty()) << c.cell.a << t.reportText();
+    }
+}
+
+TEST(REDUCE, NoCellMeetsTheToleranceNearCubicFOrCentredOrthorhombic) {
+    // Near cubic F and near C-centred orthorhombic no cell of the lattice meets every condition
+    // at 1.0E-4 A times the cube root of the volume (cctbx's predicate refuses every cell with
+    // axes -1, 0, 1 times those of a reduced cell; its Krivy-Gruber reduction cycles): the
+    // repairs cycled to error 41. The tolerance is narrowed tenfold; the reduced cells are
+    // Niggli cells by cctbx's predicate at that tolerance.
+    struct Case {
+        testing::PunchedCell cell;
+        float reduced[6];
+    };
+    const Case cases[] = {
+        {{"4.30470", "4.30465", "4.30469", "60.0011", "60.0002", "59.9986"},
+         {4.30458f, 4.30465f, 4.30469f, 119.99890f, 90.00111f, 119.99873f}},
+        {{"3.56731", "3.56731", "4.08998", "90.0004", "90.0003", "124.2908"},
+         {3.33350f, 3.56731f, 4.08998f, 89.99960f, 89.99926f, 62.14540f}},
+    };
+    for (const Case& c : cases) {
+        TestRun t;
+        reduce(t, 'A', c.cell);
+        const ReducedCellRecord& r = t.ds.cell.reducedCellRecord;
+        const float got[6] = {r.a, r.b, r.c, r.alpha, r.beta, r.gamma};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_NEAR(got[i], c.reduced[i], i < 3 ? 2e-5f * c.reduced[i] : 2e-4f) << c.cell.a << " " << i;
+        EXPECT_EQ(t.ds.errorCount, 0) << c.cell.a << t.reportText();
+        EXPECT_NEAR(r.niggliTolerance, niggliTolerance(r.volume) / 10.0, 1e-6 * r.niggliTolerance) << c.cell.a;
     }
 }
 

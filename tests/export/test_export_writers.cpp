@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include <gemmi/cif.hpp>
 
+#include "export/cif_read_back.hpp"
 #include "export/cif_writer.hpp"
 #include "export/json_summary.hpp"
 #include "export/json_writer.hpp"
@@ -163,11 +163,13 @@ TEST(CifWriter, PeakPositionsToTheDecimalsTheyCarry) {
         e.lines = {line};
         std::ostringstream cif;
         writeCif(e, cif);
-        const gemmi::cif::Document doc = gemmi::cif::read_string(cif.str());
-        ASSERT_EQ(doc.blocks.size(), 2u);
-        gemmi::cif::Block pattern = doc.blocks[1];
-        EXPECT_EQ(pattern.find_values("_pd_peak_d_spacing")[0], c.dText) << c.d;
-        EXPECT_EQ(pattern.find_values("_pd_peak_2theta_centroid")[0], c.twoThetaText) << c.d;
+        const std::vector<testing::CifBlockRead> blocks = testing::readCifBack(cif.str());
+        ASSERT_EQ(blocks.size(), 2u);
+        const testing::CifBlockRead& pattern = blocks[1];
+        ASSERT_NE(pattern.find("_pd_peak_d_spacing"), nullptr) << c.d;
+        EXPECT_EQ(*pattern.find("_pd_peak_d_spacing"), c.dText) << c.d;
+        ASSERT_NE(pattern.find("_pd_peak_2theta_centroid"), nullptr) << c.d;
+        EXPECT_EQ(*pattern.find("_pd_peak_2theta_centroid"), c.twoThetaText) << c.d;
     }
 }
 
@@ -179,10 +181,9 @@ TEST(CifWriter, NoSpaceGroupWithoutACell) {
     e.spaceGroupNumber = 225;
     std::ostringstream cif;
     writeCif(e, cif);
-    const gemmi::cif::Document doc = gemmi::cif::read_string(cif.str());
+    const std::vector<testing::CifBlockRead> blocks = testing::readCifBack(cif.str());
     EXPECT_EQ(cif.str().find("_space_group"), std::string::npos) << cif.str();
-    EXPECT_NE(gemmi::cif::as_string(*doc.blocks.at(0).find_value("_pd_proc_info_special_details"))
-                  .find("Space group as punched, without a cell: Fm3m."),
+    EXPECT_NE(blocks.at(0).text("_pd_proc_info_special_details").find("Space group as punched, without a cell: Fm3m."),
               std::string::npos);
 }
 
@@ -248,14 +249,14 @@ TEST(Exports, DamagedValuesStayWellFormed) {
 
     // The phase block and the pattern block; the tab a blank, code page 437's theta in CIF's
     // notation.
-    gemmi::cif::Document doc = gemmi::cif::read_string(cif.str());
-    ASSERT_EQ(doc.blocks.size(), 2u);
-    EXPECT_EQ(doc.blocks[0].name, "_A_B_");
-    EXPECT_EQ(doc.blocks[1].name, "_A_B__pattern");
-    EXPECT_EQ(gemmi::cif::as_string(*doc.blocks[0].find_value("_chemical_name_systematic")),
-              "O'Brien \"x\"  \\Q data_");
-    EXPECT_EQ(*doc.blocks[0].find_value("_cell_length_a"), "?");
-    EXPECT_EQ(doc.blocks[1].find_values("_pd_peak_d_spacing").length(), 2);
+    const std::vector<testing::CifBlockRead> blocks = testing::readCifBack(cif.str());
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].name, "_A_B_");
+    EXPECT_EQ(blocks[1].name, "_A_B__pattern");
+    EXPECT_EQ(blocks[0].text("_chemical_name_systematic"), "O'Brien \"x\"  \\Q data_");
+    ASSERT_NE(blocks[0].find("_cell_length_a"), nullptr);
+    EXPECT_EQ(*blocks[0].find("_cell_length_a"), "?");
+    EXPECT_EQ(blocks[1].values.at("_pd_peak_d_spacing").size(), 2u);
 }
 
 // Names as CIF 1.1 writes letters outside ASCII, from code page 437 or UTF-8 card text; a
@@ -279,10 +280,9 @@ TEST(CifWriter, NamesInCifNotation) {
         card::put(t.ds.nameCardTexts[1], 1, 40, c.card);
         std::ostringstream cif;
         writeCif(describeEntry(t.run, 0), cif);
-        const gemmi::cif::Document doc = gemmi::cif::read_string(cif.str());
-        const std::string* name = doc.blocks.at(0).find_value("_chemical_name_systematic");
-        ASSERT_NE(name, nullptr) << c.card;
-        EXPECT_EQ(gemmi::cif::as_string(*name), c.cif) << c.card;
+        const std::vector<testing::CifBlockRead> blocks = testing::readCifBack(cif.str());
+        ASSERT_NE(blocks.at(0).find("_chemical_name_systematic"), nullptr) << c.card;
+        EXPECT_EQ(blocks.at(0).text("_chemical_name_systematic"), c.cif) << c.card;
         EXPECT_EQ(cif.str().find('?'), std::string::npos) << cif.str();
     }
 }
