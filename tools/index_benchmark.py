@@ -11,7 +11,7 @@ within 0.05 degrees 2-theta of a calculated one, after the solution's zero shift
 lines lost, nothing in the list tells it from the structure's cell. The table gives both figures,
 the structure's cell only and the two together; any other cell of 1/4 to 4 times the volume (a
 supercell, or a subcell that leaves lines unindexed) is counted as a derivative beside the
-failures. Exit status 1 when a case is neither (the test runs it over tests/indexing/data/cases).
+failures. Exit status 1 when a case is neither.
 """
 import bisect
 import json
