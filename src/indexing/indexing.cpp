@@ -349,9 +349,11 @@ int rank(char system) {
 
 // The candidate refined by the evaluation on the corrected lines, then its deck (in the setting
 // of the punched space group that fits best) evaluated as `telworn` evaluates it.
+// With `keepUnrefined`, the candidate's cell (made from a refined one) is kept as it is, without
+// esds, when the evaluation's refinement of it indexes the lines worse.
 bool judge(const Candidate& k, const Trial& t, const std::vector<Peak>& corrected, const std::vector<Peak>& lines,
            const std::array<double, 6>& reducedCell, const Options& options, const std::string& punchedGroup,
-           Solution& best) {
+           Solution& best, bool keepUnrefined = false) {
     const char system = k.system, lattice = k.system == 'R' ? 'R' : k.lattice;
     if (options.systems.find(system) == std::string::npos) return false;
     std::array<double, 6> conventional = k.cell;
@@ -363,10 +365,21 @@ bool judge(const Candidate& k, const Trial& t, const std::vector<Peak>& correcte
         conventional = {ah, ah, ch, 90, 90, 120};
     }
     const std::string group = genericSpaceGroup(system, lattice);
-    const Evaluation refined =
+    Evaluation refined =
         evaluate(numericalDeck(corrected, options.wavelength, system, conventional, group, 1), options.auxiliary);
     std::array<double, 6> cell = refined.refined ? refined.cell : conventional;
-    const std::array<double, 6> esd = refined.refined ? refined.esd : std::array<double, 6>{};
+    std::array<double, 6> esd = refined.refined ? refined.esd : std::array<double, 6>{};
+    if (keepUnrefined) {
+        // A monoclinic cell with β near 90 degrees refined on rough lines may take the wrong sign
+        // of h for the lines h0l and -h0l, and β goes astray.
+        Evaluation start =
+            evaluate(numericalDeck(corrected, options.wavelength, system, conventional, group, 0), options.auxiliary);
+        if (start.status == 0 && start.M > refined.M) {
+            refined = start;
+            cell = conventional;
+            esd = {};
+        }
+    }
     if (system == 'M') cell = bUnique(cell);
     // The punched space group, unless its lattice letter is not the one found (a centred
     // setting of a triclinic cell, say, which the reduced cell does not take).
@@ -488,7 +501,8 @@ void judgeTrials(const std::vector<Trial>& trials, const std::vector<Peak>& line
                 if (right == 3) pseudo.push_back({'O', 'P', {r[0], r[1], r[2], 90, 90, 90}});
                 for (const Candidate& p : pseudo) {
                     Solution m;
-                    if (judge(p, t, corrected, lines, reduced.reduced, options, punchedGroup, m)) found.push_back(m);
+                    if (judge(p, t, corrected, lines, reduced.reduced, options, punchedGroup, m, true))
+                        found.push_back(m);
                 }
             }
             // A triclinic cell refined by the evaluation may show the symmetry of its lattice

@@ -27,6 +27,11 @@ constexpr int kPositionsPerLine = 8;
 constexpr double kMissFactor = 0.6;
 // Zero shifts (degrees 2θ) the cells of low symmetry are made with.
 constexpr double kTrialShifts[] = {0.0, -0.07, 0.07};
+// Zero shifts (degrees 2θ) the cubic cells are made with. A cubic cell comes from one of the
+// first two lines, and a shift left in a line at 15 degrees moves the lines near 90 degrees about
+// seven times as far: past the screening's window once it is more than about 0.02 degree. (The
+// tetragonal and hexagonal searches are too slow to repeat this often.)
+constexpr double kCubicShifts[] = {0.0, -0.025, 0.025, -0.05, 0.05, -0.075, 0.075, -0.1, 0.1};
 // Lines whose Q (or a quarter of it) may be an edge of the reciprocal basis.
 constexpr int kBasisLines = 12;
 // Trials of each shape that go to the evaluation whatever their screening figure.
@@ -737,8 +742,12 @@ std::vector<Trial> searchCells(const SearchLines& lines, const SearchLimits& lim
     auto wants = [&](char shape) { return limits.shapes.find(shape) != std::string::npos; };
     if (wants('C')) {
         s.progress("cubic");
-        s.cubic();
+        for (double shift : kCubicShifts) {
+            s.setShift(shift);
+            s.cubic();
+        }
     }
+    s.setShift(0);
     if (wants('T')) {
         s.progress("tetragonal");
         s.tetragonalOrHexagonal(false);

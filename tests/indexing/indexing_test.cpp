@@ -133,11 +133,7 @@ TEST_P(CalculatedPattern, FirstSolutionIsTheStructuresLattice) {
     ASSERT_FALSE(r.solutions.empty());
     const Solution& first = r.solutions.front();
     EXPECT_TRUE(sameLattice(first.reduced, c.niggli));
-    // Cryolite's lattice is found, but its beta of 90.195 is refined on these rough lines to a
-    // triclinic cell, not yet recognised as monoclinic (see BENCHMARKS.md).
-    if (name != "monoclinic_cryolite") {
-        EXPECT_EQ(first.system, systemCodeOf(name));
-    }
+    EXPECT_EQ(first.system, systemCodeOf(name));
     // Refined with the cell: the zero shift the file was made with, to 0.03 degree.
     std::ifstream in(fs::path(TELWORN_SOURCE_DIR) / "tests/indexing/data/cases" / (name + ".txt"));
     std::string row;
