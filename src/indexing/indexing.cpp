@@ -74,22 +74,36 @@ struct Evaluation {
     std::array<double, 6> reduced{};
 };
 
+// The whole evaluation of a deck in memory, on the shared auxiliary files: its exit status, and
+// whether it ended normally (else nothing of its data set is to be read).
+struct MemoryRun {
+    MemoryFolder folder;
+    std::ostringstream shown;
+    std::istringstream answers;
+    Console console{shown, answers, false};
+    Run run{console, Clock::fixed(946684800), {kDataFile}};
+    int status = 1;
+    bool ended = false;
+
+    MemoryRun(std::string_view deck, const std::shared_ptr<const Auxiliary>& auxiliary) {
+        folder.inputs[kDataFile] = std::string(deck);
+        run.files.memory = &folder;
+        run.files.auxiliary = auxiliary;
+        try {
+            status = runDriver(run);
+            ended = true;
+        } catch (const std::exception&) {
+            status = 1;
+        }
+    }
+};
+
 Evaluation evaluate(const std::string& deck, const std::shared_ptr<const Auxiliary>& auxiliary) {
     Evaluation e;
-    MemoryFolder folder;
-    folder.inputs[kDataFile] = deck;
-    std::ostringstream out;
-    std::istringstream answers;
-    Console console(out, answers, false);
-    Run run(console, Clock::fixed(946684800), {kDataFile});
-    run.files.memory = &folder;
-    run.files.auxiliary = auxiliary;
-    try {
-        e.status = runDriver(run);
-    } catch (const std::exception&) {
-        e.status = 1;
-        return e;
-    }
+    const MemoryRun whole(deck, auxiliary);
+    const Run& run = whole.run;
+    e.status = whole.status;
+    if (!whole.ended) return e;
     const DataSet& ds = run.ds;
     const PatternState& p = ds.pattern;
     e.refined = p.refinedCell;
@@ -529,18 +543,8 @@ bool looksLikeDeck(std::string_view text) {
 
 DeckLines linesOfDeck(std::string_view deck, const std::shared_ptr<const Auxiliary>& auxiliary) {
     DeckLines out;
-    MemoryFolder folder;
-    folder.inputs[kDataFile] = std::string(deck);
-    std::ostringstream console;
-    std::istringstream answers;
-    Console c(console, answers, false);
-    Run run(c, Clock::fixed(946684800), {kDataFile});
-    run.files.memory = &folder;
-    run.files.auxiliary = auxiliary;
-    try {
-        runDriver(run);
-    } catch (const std::exception&) {
-    }
+    const MemoryRun whole(deck, auxiliary);
+    const Run& run = whole.run;
     const ObservedLine& l = run.linesAsRead.lineCount > 0 ? run.linesAsRead : run.ds.lines;
     for (int i = 1; i <= l.lineCount; ++i) out.lines.push_back({l.dSpacing[i], static_cast<double>(l.intensity[i])});
     out.wavelength = run.ds.wavelength;
