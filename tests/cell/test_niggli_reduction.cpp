@@ -81,6 +81,13 @@ TEST(REDUCE, ANearRightAngleIsZeroWithinTheTolerance) {
     }
 }
 
+// The reduced cell's edges within 2E-5 of their length, its angles within 2E-4 degrees.
+void expectReducedCell(const ReducedCellRecord& r, const float (&reduced)[6], const std::string& label) {
+    const float got[6] = {r.a, r.b, r.c, r.alpha, r.beta, r.gamma};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(got[i], reduced[i], i < 3 ? 2e-5f * reduced[i] : 2e-4f) << label << " " << i;
+}
+
 TEST(REDUCE, NearSpecialCellsMeetEveryConditionWithinOneTolerance) {
     // The equalities of the special conditions hold only within the tolerance, and A, B, C
     // taken as unchanged by the transformations drifted: b > c, a > b > c, 2|E| > A. The reduced
@@ -108,9 +115,7 @@ TEST(REDUCE, NearSpecialCellsMeetEveryConditionWithinOneTolerance) {
         TestRun t;
         reduce(t, 'A', c.cell);
         const ReducedCellRecord& r = t.ds.cell.reducedCellRecord;
-        const float got[6] = {r.a, r.b, r.c, r.alpha, r.beta, r.gamma};
-        for (int i = 0; i < 6; ++i)
-            EXPECT_NEAR(got[i], c.reduced[i], i < 3 ? 2e-5f * c.reduced[i] : 2e-4f) << c.cell.a << " " << i;
+        expectReducedCell(r, c.reduced, c.cell.a);
         EXPECT_LE(r.a, r.b) << c.cell.a;
         EXPECT_LE(r.b, r.c) << c.cell.a;
         EXPECT_TRUE(t.report().empty()) << c.cell.a << t.reportText();
@@ -137,9 +142,7 @@ TEST(REDUCE, NoCellMeetsTheToleranceNearCubicFOrCentredOrthorhombic) {
         TestRun t;
         reduce(t, 'A', c.cell);
         const ReducedCellRecord& r = t.ds.cell.reducedCellRecord;
-        const float got[6] = {r.a, r.b, r.c, r.alpha, r.beta, r.gamma};
-        for (int i = 0; i < 6; ++i)
-            EXPECT_NEAR(got[i], c.reduced[i], i < 3 ? 2e-5f * c.reduced[i] : 2e-4f) << c.cell.a << " " << i;
+        expectReducedCell(r, c.reduced, c.cell.a);
         EXPECT_EQ(t.ds.errorCount, 0) << c.cell.a << t.reportText();
         EXPECT_NEAR(r.niggliTolerance, niggliTolerance(r.volume) / 10.0, 1e-6 * r.niggliTolerance) << c.cell.a;
     }
