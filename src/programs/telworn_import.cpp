@@ -13,6 +13,7 @@
 
 #include "cli/command_line.hpp"
 #include "import/cif_import.hpp"
+#include "run/auxiliary.hpp"
 
 namespace {
 
@@ -24,15 +25,13 @@ constexpr const char* kUsage =
     "  radiation codes: CuKa1 (default), CoKa1, CrKa1, FeKa1, MoKa1, AgKa1\n"
     "  FILE.cif '-' is the standard input\n";
 
-// An auxiliary file (refcodes.dat, zam_names.dat, minerals.dat): an installed program's
-// (PREFIX/bin -> PREFIX/share/telworn), else the one of the source tree it was built from.
+// An auxiliary file (refcodes.dat, zam_names.dat, minerals.dat): an installed program's (beside
+// its file-name list, PREFIX/share/telworn), else the one of the source tree it was built from.
 std::string defaultFile(const char* name) {
+    const std::string list = telworn::installedFileNameList();
     std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const std::filesystem::path installed = self.parent_path().parent_path() / "share" / "telworn" / name;
-        if (std::filesystem::is_regular_file(installed, ec)) return installed.string();
-    }
+    if (!list.empty() && std::filesystem::is_regular_file(telworn::folderOf(list) + name, ec))
+        return telworn::folderOf(list) + name;
     return std::string(TELWORN_DATA_DIR) + "/" + name;
 }
 
