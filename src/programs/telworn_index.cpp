@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -47,13 +46,6 @@ constexpr const char* kUsage =
 int fail(const std::string& why) {
     std::cerr << "telworn-index: " << why << '\n';
     return 1;
-}
-
-bool readWhole(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
 }
 
 bool number(const std::string& s, double& v) {
@@ -168,8 +160,10 @@ int main(int argc, char** argv) {
     if (!options.auxiliary->records(telworn::kExtinctions))
         return fail("cannot read the extinction file " + options.auxiliary->names()[telworn::kExtinctions] +
                     " named in " + listPath);
-    std::string text;
-    if (!readWhole(input, text)) return fail("cannot read " + input);
+    // Through the run's reader: a folder, a FIFO or a device is refused rather than waited on.
+    const std::optional<std::string> read = telworn::readRegularFile(input);
+    if (!read) return fail("cannot read " + input);
+    const std::string& text = *read;
 
     telworn::indexing::DeckLines lines;
     if (telworn::indexing::looksLikeDeck(text)) {
