@@ -7,6 +7,8 @@
 #include <set>
 #include <tuple>
 
+#include "indexing/dichotomy.hpp"
+
 namespace telworn::indexing {
 
 namespace {
@@ -241,6 +243,7 @@ public:
     void orthorhombic();
     void orthorhombicZones();
     void basis(bool monoclinic);
+    bool exhaustive(Shape shape);
 
     std::vector<Trial> finish(std::size_t keep);
 
@@ -474,6 +477,21 @@ void Searcher::basis(bool monoclinic) {
     }
 }
 
+// The cells of the exhaustive search of a shape (dichotomy.hpp), screened as every trial is;
+// whether one of them was good.
+bool Searcher::exhaustive(Shape shape) {
+    const double shift = shift_;
+    bool good = false;
+    const bool done = dichotomy(original_, shape, limits_, [&](const DichotomyCell& c) {
+        setShift(c.zeroShift);
+        consider(c.metric, shape, shape == Shape::Monoclinic ? 4 : -1);
+        good = good || c.good;
+    });
+    setShift(shift);
+    timedOut_ = timedOut_ || !done;
+    return good;
+}
+
 // The parameters of a shape as templates of (A, B, C, D, E, F).
 std::vector<std::array<double, 6>> templates(const Trial& t) {
     switch (t.shape) {
@@ -502,7 +520,8 @@ std::array<double, 6> termsOf(const Reflection& r) {
             double(r.h * r.k)};
 }
 
-// Solves the normal equations in place (Gauss-Jordan with partial pivoting).
+}  // namespace
+
 bool solve(std::vector<std::vector<double>>& a, std::vector<double>& b) {
     const std::size_t n = b.size();
     for (std::size_t c = 0; c < n; ++c) {
@@ -522,6 +541,8 @@ bool solve(std::vector<std::vector<double>>& a, std::vector<double>& b) {
     for (std::size_t c = 0; c < n; ++c) b[c] /= a[c][c];
     return true;
 }
+
+namespace {
 
 // Least squares of the metric (and the zero shift, when enough lines carry it) on every line
 // within the window of its nearest reflection, residuals weighted as angles.
@@ -740,6 +761,22 @@ std::vector<Trial> searchCells(const SearchLines& lines, const SearchLimits& lim
                                bool& timedOut) {
     Searcher s(lines, limits);
     auto wants = [&](char shape) { return limits.shapes.find(shape) != std::string::npos; };
+    auto finish = [&] {
+        s.progress("refining");
+        std::vector<Trial> out = s.finish(keep);
+        timedOut = s.timedOut();
+        return out;
+    };
+    if (limits.exhaustive) {
+        // Every shape but the triclinic, down to the first that finds a good cell: the shapes
+        // below it index the same lines with more parameters.
+        bool good = false;
+        for (const auto& [letter, shape] : {std::pair{'C', Shape::Cubic}, std::pair{'T', Shape::Tetragonal},
+                                            std::pair{'H', Shape::Hexagonal}, std::pair{'O', Shape::Orthorhombic},
+                                            std::pair{'M', Shape::Monoclinic}})
+            if (wants(letter) && !good) good = s.exhaustive(shape);
+        return finish();
+    }
     if (wants('C')) {
         s.progress("cubic");
         for (double shift : kCubicShifts) {
@@ -772,10 +809,7 @@ std::vector<Trial> searchCells(const SearchLines& lines, const SearchLimits& lim
             s.basis(false);
         }
     }
-    s.progress("refining");
-    std::vector<Trial> out = s.finish(keep);
-    timedOut = s.timedOut();
-    return out;
+    return finish();
 }
 
 std::array<double, 6> directCell(const Metric& m) {

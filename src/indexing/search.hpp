@@ -55,6 +55,7 @@ struct SearchLimits {
     double maxVolume = 0;  // cubic angstroms
     std::chrono::steady_clock::time_point deadline;
     std::function<void(const std::string&)> progress;  // may be empty
+    bool exhaustive = false;  // the exhaustive search of the shapes (dichotomy.hpp) instead of the quick ones
 };
 
 // The trial cells of the shapes asked for, best screening figure first, at most
@@ -62,6 +63,10 @@ struct SearchLimits {
 // the search early.
 std::vector<Trial> searchCells(const SearchLines& lines, const SearchLimits& limits, std::size_t keep,
                                bool& timedOut);
+
+// Solves the normal equations a x = b in place, x in b (Gauss-Jordan with partial pivoting);
+// false when they are singular.
+bool solve(std::vector<std::vector<double>>& a, std::vector<double>& b);
 
 // The direct cell (a, b, c, α, β, γ; degrees) of a reciprocal metric.
 std::array<double, 6> directCell(const Metric& m);
