@@ -44,6 +44,10 @@ constexpr double kSameCell = 3e-3;
 constexpr double kGoodFigure = 20;
 // Cells reported per shape at most.
 constexpr std::size_t kMaxCells = 400;
+// The longest search of one shape (seconds): a pattern that no cell of the shape indexes is searched
+// through every shell to the largest volume, which for the monoclinic shape of a triclinic pattern
+// of 25 lines takes up to a minute.
+constexpr double kShapeSeconds = 8;
 // Boxes between looks at the clock.
 constexpr long kClockEvery = 512;
 
@@ -98,6 +102,8 @@ public:
     Dichotomy(const SearchLines& lines, Shape shape, const SearchLimits& limits,
               const std::function<void(const DichotomyCell&)>& found)
         : shape_(shape), terms_(termCount(shape)), limits_(limits), found_(found) {
+        deadline_ = std::min(limits.deadline, std::chrono::steady_clock::now() +
+                                                  std::chrono::milliseconds(static_cast<long>(kShapeSeconds * 1000)));
         n_ = std::min(static_cast<int>(lines.q.size()), kLines);
         maxMiss_ = n_ >= 10 ? 1 : 0;
         for (int i = 0; i < n_; ++i) {
@@ -152,13 +158,14 @@ private:
     double termMin_ = 0, termMax_ = 0;
     std::vector<int> planeSums_;
     std::vector<std::array<double, kMaxTerms>> cells_;  // the terms of the cells reported
+    std::chrono::steady_clock::time_point deadline_;  // the time limit's or the shape's own, the earlier
     long boxes_ = 0;
     bool timedOut_ = false;
 };
 
 bool Dichotomy::expired() {
     if (++boxes_ % kClockEvery != 0) return timedOut_;
-    if (std::chrono::steady_clock::now() > limits_.deadline) timedOut_ = true;
+    if (std::chrono::steady_clock::now() > deadline_) timedOut_ = true;
     return timedOut_;
 }
 
@@ -382,7 +389,7 @@ double Dichotomy::figure(const std::array<double, kDims>& centre) const {
 }
 
 // The cells of volume v0 to v1 (of the shape's cell), each handed on; `good` tells whether one of
-// them had a good figure. False when the deadline stopped it.
+// them had a good figure. False when the clock stopped it.
 bool Dichotomy::shell(double v0, double v1, bool& good) {
     const std::size_t tz = static_cast<std::size_t>(terms_);
     Box start;
@@ -485,7 +492,7 @@ bool Dichotomy::run(double maxVolume) {
                 limits_.progress(note);
             }
             bool good = false;
-            if (!shell(v0, v1, good)) return false;
+            if (!shell(v0, v1, good)) return std::chrono::steady_clock::now() <= limits_.deadline;
             if (good) return true;
         }
     return true;

@@ -761,22 +761,6 @@ std::vector<Trial> searchCells(const SearchLines& lines, const SearchLimits& lim
                                bool& timedOut) {
     Searcher s(lines, limits);
     auto wants = [&](char shape) { return limits.shapes.find(shape) != std::string::npos; };
-    auto finish = [&] {
-        s.progress("refining");
-        std::vector<Trial> out = s.finish(keep);
-        timedOut = s.timedOut();
-        return out;
-    };
-    if (limits.exhaustive) {
-        // Every shape but the triclinic, down to the first that finds a good cell: the shapes
-        // below it index the same lines with more parameters.
-        bool good = false;
-        for (const auto& [letter, shape] : {std::pair{'C', Shape::Cubic}, std::pair{'T', Shape::Tetragonal},
-                                            std::pair{'H', Shape::Hexagonal}, std::pair{'O', Shape::Orthorhombic},
-                                            std::pair{'M', Shape::Monoclinic}})
-            if (wants(letter) && !good) good = s.exhaustive(shape);
-        return finish();
-    }
     if (wants('C')) {
         s.progress("cubic");
         for (double shift : kCubicShifts) {
@@ -809,7 +793,17 @@ std::vector<Trial> searchCells(const SearchLines& lines, const SearchLimits& lim
             s.basis(false);
         }
     }
-    return finish();
+    // The exhaustive searches, down to the first shape that finds a good cell: the shapes below
+    // it index the same lines with more parameters.
+    bool good = false;
+    for (const auto& [letter, shape] : {std::pair{'C', Shape::Cubic}, std::pair{'T', Shape::Tetragonal},
+                                        std::pair{'H', Shape::Hexagonal}, std::pair{'O', Shape::Orthorhombic},
+                                        std::pair{'M', Shape::Monoclinic}})
+        if (limits.exhaustive.find(letter) != std::string::npos && !good) good = s.exhaustive(shape);
+    s.progress("refining");
+    std::vector<Trial> out = s.finish(keep);
+    timedOut = s.timedOut();
+    return out;
 }
 
 std::array<double, 6> directCell(const Metric& m) {

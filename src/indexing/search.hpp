@@ -55,7 +55,7 @@ struct SearchLimits {
     double maxVolume = 0;  // cubic angstroms
     std::chrono::steady_clock::time_point deadline;
     std::function<void(const std::string&)> progress;  // may be empty
-    bool exhaustive = false;  // the exhaustive search of the shapes (dichotomy.hpp) instead of the quick ones
+    std::string exhaustive;  // the shapes searched exhaustively as well (dichotomy.hpp): C T H O M
 };
 
 // The trial cells of the shapes asked for, best screening figure first, at most
