@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "driver/job_driver.hpp"
+#include "indexing/dichotomy.hpp"
 #include "indexing/indexing.hpp"
 
 namespace telworn::indexing {
@@ -145,6 +146,43 @@ TEST_P(CalculatedPattern, FirstSolutionIsTheStructuresLattice) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CalculatedPattern, ::testing::ValuesIn(caseNames()),
                          [](const auto& info) { return info.param; });
+
+// The exhaustive search alone, on a case of each shape: among the cells it hands on is the
+// structure's own (its cell as cctbx gives it; a centred lattice is searched as a primitive cell
+// of its shape), zero shift and impurity line and all, before it stops on a good cell.
+TEST(Dichotomy, FindsTheStructuresCellOfEachShape) {
+    const std::pair<const char*, Shape> cases[] = {
+        {"cubic_spinel", Shape::Cubic},
+        {"tetragonal_zircon", Shape::Tetragonal},
+        {"tetragonal_long_axis", Shape::Tetragonal},
+        {"hexagonal_random", Shape::Hexagonal},
+        {"orthorhombic_a_near_b", Shape::Orthorhombic},
+        {"orthorhombic_forsterite", Shape::Orthorhombic},
+        {"monoclinic_random", Shape::Monoclinic},
+        {"monoclinic_thpp", Shape::Monoclinic},  // 980 A^3 of 17 lines: the quick searches miss it
+    };
+    for (const auto& [name, shape] : cases) {
+        const fs::path path = fs::path(TELWORN_SOURCE_DIR) / "tests/indexing/data/cases" / (std::string(name) + ".txt");
+        const Case c = readCase(path);
+        std::array<double, 6> cell{};
+        std::ifstream in(path);
+        for (std::string row; std::getline(in, row);)
+            if (row.rfind("# cell:", 0) == 0) {
+                std::istringstream s(row.substr(7));
+                for (double& x : cell) s >> x;
+            }
+        std::vector<double> d;
+        for (const Peak& p : c.lines) d.push_back(p.d);
+        SearchLimits limits;
+        limits.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::vector<std::array<double, 6>> found;
+        const bool done = dichotomy(searchLines(d, 1.5405981), shape, limits,
+                                    [&](const DichotomyCell& cell) { found.push_back(directCell(cell.metric)); });
+        EXPECT_TRUE(done) << name;
+        EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const auto& f) { return sameLattice(f, cell); }))
+            << name << ": " << found.size() << " cells, not the structure's";
+    }
+}
 
 // The whole run of a deck in memory; the run is returned for its data set.
 struct WholeRun {
