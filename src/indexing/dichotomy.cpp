@@ -46,8 +46,9 @@ constexpr double kGoodFigure = 20;
 constexpr std::size_t kMaxCells = 400;
 // The longest search of one shape (seconds): a pattern that no cell of the shape indexes is searched
 // through every shell to the largest volume, which for the monoclinic shape of a triclinic pattern
-// of 25 lines takes up to a minute.
-constexpr double kShapeSeconds = 8;
+// of 25 lines takes up to a minute; a monoclinic cell of 730 A^3 with an impurity line among the
+// first (monoclinic_06 of the benchmark) is found after 11 s.
+constexpr double kShapeSeconds = 15;
 // Boxes between looks at the clock.
 constexpr long kClockEvery = 512;
 

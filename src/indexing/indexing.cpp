@@ -649,15 +649,14 @@ Result index(const std::vector<Peak>& input, const Options& options) {
     if (asked("OTCH")) high += 'O';
     if (asked("MO")) low += 'M';
     low += 'A';
-    // The high shapes are searched exhaustively (dichotomy.hpp) beside their quick searches; the
-    // monoclinic, a far longer search, last, when the quick ones of the low shapes found no good
-    // cell either.
-    const std::string monoclinic = asked("MO") ? "M" : "";
+    // Last, when those found no good cell either, the exhaustive search of every shape but the
+    // triclinic (dichotomy.hpp), whose trials are judged on their own: among the many of the quick
+    // searches a large centred cell's screening figure leaves it out.
+    const std::string exhaustive = high + (asked("MO") ? "M" : "");
     bool timedOut = false;
     for (int stage = 0; stage < 3; ++stage) {
         const std::string shapes = stage == 0 ? high : stage == 1 ? low : "";
-        const std::string exhaustive = stage == 0 ? high : stage == 1 ? "" : monoclinic;
-        if (shapes.empty() && exhaustive.empty()) continue;
+        if (shapes.empty() && stage < 2) continue;
         if (stage >= 1 && !found.empty()) {
             const auto best = std::max_element(found.begin(), found.end(), [](const Solution& x, const Solution& y) {
                 return rankingFigure(x) < rankingFigure(y);
@@ -665,7 +664,7 @@ Result index(const std::vector<Peak>& input, const Options& options) {
             if (best->correctedM20 >= kGoodM20 && best->correctedUnindexed <= kGoodUnindexed) break;
         }
         limits.shapes = shapes;
-        limits.exhaustive = exhaustive;
+        limits.exhaustive = stage == 2 ? exhaustive : "";
         bool stageTimedOut = false;
         const std::vector<Trial> trials = searchCells(sl, limits, kTrialsEvaluated, stageTimedOut);
         timedOut = timedOut || stageTimedOut;
