@@ -25,9 +25,6 @@ constexpr int kEarlyLines = 8;
 constexpr double kLineError = 0.035;
 // The zero shifts searched (degrees 2θ, observed minus true): ± this.
 constexpr double kZeroRange = 0.1;
-// The longest axis tried, in units of the first line's d: an axis whose first order is extinct and
-// whose second is the first line.
-constexpr double kLongestAxis = 2.1;
 // The shortest axis tried (angstroms).
 constexpr double kShortestAxis = 2.0;
 // Width of a volume shell (cubic angstroms).
@@ -88,6 +85,17 @@ double centredRatio(Shape shape) {
     }
 }
 
+// The longest axis tried, in units of the first line's d: the first order of an axis that a
+// centring or a screw axis leaves (00l with l = 2n; 3n of a rhombohedral lattice on hexagonal
+// axes and 6n of a 6_1 axis; 4n of a 4_1 axis or a d glide) may be the first line.
+double longestAxis(Shape shape) {
+    switch (shape) {
+        case Shape::Tetragonal: case Shape::Orthorhombic: return 4.1;
+        case Shape::Hexagonal: return 6.1;
+        default: return 2.1;
+    }
+}
+
 // Whether n is a sum of three squares (not of the form 4^a (8b + 7)).
 bool threeSquares(int n) {
     while (n > 0 && n % 4 == 0) n /= 4;
@@ -116,7 +124,7 @@ public:
         }
         const double top = q_[static_cast<std::size_t>(n_ - 1)] + maxSlope_ * kZeroRange + tol_[static_cast<std::size_t>(n_ - 1)];
         const double d1 = 1.0 / std::sqrt(q_[0]);
-        termMin_ = 1.0 / (kLongestAxis * d1 * kLongestAxis * d1);
+        termMin_ = 1.0 / (longestAxis(shape) * d1 * longestAxis(shape) * d1);
         termMax_ = std::min(top, 1.0 / (kShortestAxis * kShortestAxis));
         // The sums h² + k² (tetragonal) or h² + hk + k² (hexagonal) up to the largest needed.
         if (shape == Shape::Tetragonal || shape == Shape::Hexagonal) {
@@ -511,7 +519,7 @@ bool dichotomy(const SearchLines& lines, Shape shape, const SearchLimits& limits
         // position; and no edge is longer than the longest axis tried.
         const int n = std::min(static_cast<int>(lines.q.size()), kLines);
         const double qN = lines.q[static_cast<std::size_t>(n - 1)];
-        const double longest = kLongestAxis / std::sqrt(lines.q[0]);
+        const double longest = longestAxis(shape) / std::sqrt(lines.q[0]);
         most = std::min(kReflectionsPerLine * n * multiplicity(shape) / (2 * kPi / 3 * std::pow(qN, 1.5)),
                         longest * longest * longest);
     }

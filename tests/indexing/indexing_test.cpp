@@ -156,6 +156,7 @@ TEST(Dichotomy, FindsTheStructuresCellOfEachShape) {
         {"tetragonal_zircon", Shape::Tetragonal},
         {"tetragonal_long_axis", Shape::Tetragonal},
         {"hexagonal_random", Shape::Hexagonal},
+        {"rhombohedral_magnesite", Shape::Hexagonal},  // on hexagonal axes: c is 5.5 times the first line's d
         {"orthorhombic_a_near_b", Shape::Orthorhombic},
         {"orthorhombic_forsterite", Shape::Orthorhombic},
         {"monoclinic_random", Shape::Monoclinic},
