@@ -87,10 +87,11 @@ double centredRatio(Shape shape) {
 
 // The longest axis tried, in units of the first line's d: the first order of an axis that a
 // centring or a screw axis leaves (00l with l = 2n; 3n of a rhombohedral lattice on hexagonal
-// axes and 6n of a 6_1 axis; 4n of a 4_1 axis or a d glide) may be the first line.
+// axes and 6n of a 6_1 axis; 4n of a 4_1 axis) may be the first line. (The 4n of an orthorhombic
+// d glide is left out: with it the search of thpp takes twice as long.)
 double longestAxis(Shape shape) {
     switch (shape) {
-        case Shape::Tetragonal: case Shape::Orthorhombic: return 4.1;
+        case Shape::Tetragonal: return 4.1;
         case Shape::Hexagonal: return 6.1;
         default: return 2.1;
     }
