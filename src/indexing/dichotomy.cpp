@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
-#include <string>
 #include <vector>
 
 namespace telworn::indexing {
@@ -36,15 +35,15 @@ constexpr double kReflectionsPerLine = 4.0;
 // Two fitted leaves are one cell when their terms differ by less than this fraction.
 constexpr double kSameCell = 3e-3;
 // A cell whose figure (Dichotomy::figure) is at least this ends the search of the shape: the
-// right cells of the test cases reach 35 to 70, the wrong ones that index the first lines of
-// theirs at most 18.
+// right cells of thpp, monoclinic_random, zircon and forsterite reach 35 to 72, the wrong cells
+// that index their first lines at most 18.
 constexpr double kGoodFigure = 20;
 // Cells reported per shape at most.
 constexpr std::size_t kMaxCells = 400;
 // The longest search of one shape (seconds): a pattern that no cell of the shape indexes is searched
 // through every shell to the largest volume, which for the monoclinic shape of a triclinic pattern
 // of 25 lines takes up to a minute; a monoclinic cell of 730 A^3 with an impurity line among the
-// first (monoclinic_06 of the benchmark) is found after 11 s.
+// first (monoclinic_06 of the benchmark) is found after about 11 s.
 constexpr double kShapeSeconds = 15;
 // Boxes between looks at the clock.
 constexpr long kClockEvery = 512;
