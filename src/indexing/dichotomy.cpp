@@ -40,11 +40,12 @@ constexpr double kSameCell = 3e-3;
 constexpr double kGoodFigure = 20;
 // Cells reported per shape at most.
 constexpr std::size_t kMaxCells = 400;
-// The longest search of one shape (seconds): a pattern that no cell of the shape indexes is searched
-// through every shell to the largest volume, which for the monoclinic shape of a triclinic pattern
-// of 25 lines takes up to a minute; a monoclinic cell of 730 A^3 with an impurity line among the
-// first (monoclinic_06 of the benchmark) is found after about 11 s.
-constexpr double kShapeSeconds = 15;
+// The longest search of one shape, in boxes tested (about 15 s here; counted, not timed, so that
+// what is found does not depend on the machine): a pattern that no cell of the shape indexes is
+// searched through every shell to the largest volume, which for the monoclinic shape of a
+// triclinic pattern of 25 lines takes up to a minute; a monoclinic cell of 730 A^3 with an
+// impurity line among the first (monoclinic_06 of the benchmark) is found after about 11 s.
+constexpr long kShapeBoxes = 20'000'000;
 // Boxes between looks at the clock.
 constexpr long kClockEvery = 512;
 
@@ -111,8 +112,6 @@ public:
     Dichotomy(const SearchLines& lines, Shape shape, const SearchLimits& limits,
               const std::function<void(const DichotomyCell&)>& found)
         : shape_(shape), terms_(termCount(shape)), limits_(limits), found_(found) {
-        deadline_ = std::min(limits.deadline, std::chrono::steady_clock::now() +
-                                                  std::chrono::milliseconds(static_cast<long>(kShapeSeconds * 1000)));
         n_ = std::min(static_cast<int>(lines.q.size()), kLines);
         maxMiss_ = n_ >= 10 ? 1 : 0;
         for (int i = 0; i < n_; ++i) {
@@ -167,14 +166,15 @@ private:
     double termMin_ = 0, termMax_ = 0;
     std::vector<int> planeSums_;
     std::vector<std::array<double, kMaxTerms>> cells_;  // the terms of the cells reported
-    std::chrono::steady_clock::time_point deadline_;  // the time limit's or the shape's own, the earlier
     long boxes_ = 0;
     bool timedOut_ = false;
 };
 
+// Whether the time limit passed (looked at every few boxes) or the shape's boxes are spent.
 bool Dichotomy::expired() {
-    if (++boxes_ % kClockEvery != 0) return timedOut_;
-    if (std::chrono::steady_clock::now() > deadline_) timedOut_ = true;
+    if (++boxes_ >= kShapeBoxes) return true;
+    if (boxes_ % kClockEvery != 0) return timedOut_;
+    if (std::chrono::steady_clock::now() > limits_.deadline) timedOut_ = true;
     return timedOut_;
 }
 
@@ -501,7 +501,7 @@ bool Dichotomy::run(double maxVolume) {
                 limits_.progress(note);
             }
             bool good = false;
-            if (!shell(v0, v1, good)) return std::chrono::steady_clock::now() <= limits_.deadline;
+            if (!shell(v0, v1, good)) return !timedOut_;
             if (good) return true;
         }
     return true;

@@ -29,8 +29,8 @@ struct DichotomyCell {
 // Cubic, tetragonal, hexagonal (rhombohedral lattices on hexagonal axes), orthorhombic or
 // monoclinic (b unique: the cross term is E); `limits.maxVolume` is the largest primitive volume,
 // 0 for one that follows from the lines. Calls `found` for every distinct cell; false when the
-// time limit stopped the search (a shape is searched for a few seconds at most, and the search
-// that runs out of its own time ends with what it found).
+// time limit stopped the search (a shape is searched for a bounded number of boxes, some
+// seconds, and a search that spends them ends with what it found).
 bool dichotomy(const SearchLines& lines, Shape shape, const SearchLimits& limits,
                const std::function<void(const DichotomyCell&)>& found);
 
