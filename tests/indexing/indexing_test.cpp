@@ -51,7 +51,7 @@ Options optionsFor(double wavelength = 1.5405981) {
     Options o;
     o.wavelength = wavelength;
     o.auxiliary = shippedAuxiliary();
-    o.timeLimit = 120;
+    o.timeLimit = 1200;  // stops no search here, in a sanitized build either
     return o;
 }
 
@@ -175,7 +175,7 @@ TEST(Dichotomy, FindsTheStructuresCellOfEachShape) {
         std::vector<double> d;
         for (const Peak& p : c.lines) d.push_back(p.d);
         SearchLimits limits;
-        limits.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        limits.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1200);
         std::vector<std::array<double, 6>> found;
         const bool done = dichotomy(searchLines(d, 1.5405981), shape, limits,
                                     [&](const DichotomyCell& cell) { found.push_back(directCell(cell.metric)); });
