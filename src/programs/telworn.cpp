@@ -1,4 +1,5 @@
 // telworn: evaluates one crystallographic and powder-diffraction data set per run.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <iostream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -84,6 +86,33 @@ bool sameFile(const std::string& path, const std::string& other) {
     return resolved(path) == resolved(other);
 }
 
+// The auxiliary files of the runs, so that no export replaces one: the identity of each file
+// that exists, and the name of each that does not, made once for all the runs that share them.
+class AuxiliaryFiles {
+public:
+    explicit AuxiliaryFiles(const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            struct stat st {};
+            if (name.empty()) continue;
+            if (::stat(name.c_str(), &st) == 0)
+                present_.emplace_back(st.st_dev, st.st_ino);
+            else
+                missing_.push_back(name);
+        }
+    }
+    // True when `path` is one of them, or names where a missing one would be.
+    bool holds(const std::string& path) const {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0)
+            return std::find(present_.begin(), present_.end(), std::pair(st.st_dev, st.st_ino)) != present_.end();
+        return std::any_of(missing_.begin(), missing_.end(), [&](const std::string& m) { return sameFile(path, m); });
+    }
+
+private:
+    std::vector<std::pair<dev_t, ino_t>> present_;
+    std::vector<std::string> missing_;
+};
+
 bool writeExport(const Export& x, const telworn::Entry& entry) {
     if (x.path == kStandardOutput) {
         x.write(entry, std::cout);
@@ -92,9 +121,13 @@ bool writeExport(const Export& x, const telworn::Entry& entry) {
         std::cerr << "telworn: " << x.option << ": cannot write the standard output\n";
         return false;
     }
+    // Made whole in memory, then written with one call.
+    std::ostringstream text;
+    x.write(entry, text);
     std::ofstream out(x.path, std::ios::binary | std::ios::trunc);
     if (out) {
-        x.write(entry, out);
+        const std::string_view bytes = text.view();
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.close();
     }
     if (!out) {
@@ -123,21 +156,18 @@ void tellStandardError(const telworn::Run& run, const std::vector<std::string>& 
 }
 
 // The exports of one run, written after it; `folder` is put before the name of each that does
-// not go to the standard output. Returns the run's status, or kExportFailed when one could not
-// be written.
-int writeExports(const std::vector<Export>& exports, const telworn::Run& run, int status, const std::string& folder) {
+// not go to the standard output, and none replaces an auxiliary file of the run. Returns the
+// run's status, or kExportFailed when one could not be written.
+int writeExports(const std::vector<Export>& exports, const telworn::Run& run, int status, const std::string& folder,
+                 const AuxiliaryFiles& auxiliary) {
     if (exports.empty()) return status;
     const telworn::Entry entry = telworn::describeEntry(run, status);
     for (Export x : exports) {
         if (x.path != kStandardOutput) x.path = folder + x.path;
-        // The auxiliary files are known only once the file-name list has been read.
-        bool auxiliary = false;
-        for (const std::string& name : run.files.auxiliaryNames)
-            auxiliary = auxiliary || (x.path != kStandardOutput && !name.empty() &&
-                                      sameFile(x.path, run.files.path(name)));
-        if (auxiliary)
+        const bool isAuxiliary = x.path != kStandardOutput && auxiliary.holds(x.path);
+        if (isAuxiliary)
             std::cerr << "telworn: " << x.option << ": '" << x.path << "' is an auxiliary file of the run; not written\n";
-        if (auxiliary || !writeExport(x, entry)) status = kExportFailed;
+        if (isAuxiliary || !writeExport(x, entry)) status = kExportFailed;
     }
     return status;
 }
@@ -161,8 +191,11 @@ int evaluateIntoFolder(const std::string& outDir, const std::vector<std::string>
         fileNameList = options.installedFileNameList;
     }
     options.fileNameList = fileNameList;
+    const auto auxiliary = std::make_shared<const telworn::Auxiliary>(fileNameList);
+    // The files as this process read them, for every deck.
+    const AuxiliaryFiles auxiliaryFiles({auxiliary->names().begin(), auxiliary->names().end()});
     options.afterRun = [&](const telworn::Run& run, int status, const std::string& folder, std::string& reason) {
-        const int written = writeExports(exports, run, status, folder);
+        const int written = writeExports(exports, run, status, folder, auxiliaryFiles);
         if (written == kExportFailed && status != kExportFailed) reason = "an export could not be written";
         return written;
     };
@@ -174,7 +207,6 @@ int evaluateIntoFolder(const std::string& outDir, const std::vector<std::string>
         std::printf("%s\t%d\t%.6f\t%s\n", d.name.c_str(), d.status, d.seconds, d.reason.c_str());
         std::fflush(stdout);
     };
-    const auto auxiliary = std::make_shared<const telworn::Auxiliary>(fileNameList);
     // A file at a time: only the decks of one file are held at once.
     std::set<std::string> taken;
     for (const std::string& file : dataFiles)
@@ -248,7 +280,11 @@ int main(int argc, char** argv) {
         run.files.installedFileNameList = telworn::installedFileNameList();
         const int status = telworn::runDriver(run);
         tellStandardError(run, dataFile);
-        return writeExports(exports, run, status, "");
+        // The auxiliary files are known only once the file-name list has been read.
+        std::vector<std::string> auxiliaryNames;
+        for (const std::string& name : run.files.auxiliaryNames)
+            if (!name.empty()) auxiliaryNames.push_back(run.files.path(name));
+        return writeExports(exports, run, status, "", AuxiliaryFiles(auxiliaryNames));
     } catch (const std::exception& e) {
         std::cout.flush();
         std::cerr << "telworn: internal error: " << e.what() << '\n';

@@ -41,32 +41,42 @@ COLUMNS = ["deck", "file", "identifier", "names", "crystal_system", "space_group
            "M_N", "N_M", "F_N", "N_F", "exit_status", "reason", "seconds"]
 
 # One job: telworn evaluates the decks of the job's list in one process and says each deck as it
-# ends ("deck<TAB>status<TAB>seconds<TAB>reason"); the job passes the lines on. When the process
-# dies, or a deck takes longer than the time limit, the deck it was at gets its line and a new
-# process takes the rest. Each argument is "name<TAB>file".
+# ends ("deck<TAB>status<TAB>seconds<TAB>reason"), under the name the batch gave it (the file of
+# each deck is named so). The lines go to a file of the job, which the job passes on when the
+# process ends; a watchdog kills the process when no deck has ended for the time limit. The deck
+# it was at, when it dies or is killed, gets its line, and a new process takes the rest. Each
+# argument is "name<TAB>file".
 JOB = r"""
 names=(); files=()
 for a in "$@"; do names+=("${a%%$'\t'*}"); files+=("${a#*$'\t'}"); done
-i=0
-while [ "$i" -lt "${#files[@]}" ]; do
-  coproc TW { exec "$TELWORN_BATCH_EXE" --out "$TELWORN_BATCH_OUT" --vld "$TELWORN_BATCH_VLD" \
-    --json summary.json "${files[@]:i}" </dev/null 2>>"$TELWORN_BATCH_OUT/.stderr"; }
-  pid=$TW_PID
-  exec {out}<&"${TW[0]}"
-  timed_out=0
-  while :; do
-    if IFS= read -r -t "$TELWORN_BATCH_TIMEOUT" line <&"$out"; then
-      printf '%s\t%s\n' "${names[i]}" "${line#*$'\t'}"
-      i=$((i + 1))
-    else
-      [ $? -gt 128 ] && { timed_out=1; kill -KILL "$pid" 2>/dev/null; }
-      break
+lines="$TELWORN_BATCH_OUT/.lines.$HOSTNAME.$$"
+# Kills process $1 once its lines have not grown for the time limit (in microseconds).
+watch() {
+  local last=${EPOCHREALTIME/./}
+  : >"$lines.seen"
+  while sleep "$TELWORN_BATCH_POLL"; do
+    if [ "$lines" -nt "$lines.seen" ]; then
+      : >"$lines.seen"; last=${EPOCHREALTIME/./}
+    elif (( ${EPOCHREALTIME/./} - last >= TELWORN_BATCH_TIMEOUT_US )); then
+      : >"$lines.timeout"; kill -KILL "$1"; return
     fi
   done
-  exec {out}<&-
+}
+i=0
+while [ "$i" -lt "${#files[@]}" ]; do
+  rm -f "$lines.timeout"
+  "$TELWORN_BATCH_EXE" --out "$TELWORN_BATCH_OUT" --vld "$TELWORN_BATCH_VLD" --json summary.json \
+    "${files[@]:i}" </dev/null >"$lines" 2>>"$TELWORN_BATCH_OUT/.stderr" &
+  pid=$!
+  watch "$pid" </dev/null >/dev/null 2>&1 &
+  dog=$!
   wait "$pid"; status=$?
+  kill "$dog" 2>/dev/null; wait "$dog" 2>/dev/null
+  mapfile -t done <"$lines"
+  [ "${#done[@]}" -eq 0 ] || printf '%s\n' "${done[@]}"
+  i=$((i + ${#done[@]}))
   [ "$i" -lt "${#files[@]}" ] || break
-  if [ "$timed_out" = 1 ]; then
+  if [ -e "$lines.timeout" ]; then
     printf '%s\ttimeout\t%s\ttimeout after %s s\n' "${names[i]}" "$TELWORN_BATCH_TIMEOUT" "$TELWORN_BATCH_TIMEOUT"
   elif [ "$status" -gt 128 ]; then
     printf '%s\tsignal %d\t0\tsignal %d\n' "${names[i]}" $((status - 128)) $((status - 128))
@@ -75,6 +85,7 @@ while [ "$i" -lt "${#files[@]}" ]; do
   fi
   i=$((i + 1))
 done
+rm -f "$lines" "$lines.seen" "$lines.timeout"
 exit 0
 """
 
@@ -322,15 +333,18 @@ def main(argv):
     decks = deck_list(args.decks, version, mapper)
     journal = read_journal(out) if args.resume else {}
     pending, done_rows = [], {}
+    # The folders there are, read at once: a look for each deck's folder would wait behind the
+    # creations of the folders of other batches in the same folder.
+    present = {e.name for e in os.scandir(out) if e.is_dir()}
     for d in decks:
         folder = os.path.join(out, d.name)
         done = journal.get(d.name)
         # A run that ended by itself left its folder; a process that died may not have made one.
         if d.key is not None and done is not None and done[1] == d.key and \
-                (os.path.isdir(folder) or not done[2].isdigit()):
+                (d.name in present or not done[2].isdigit()):
             done_rows[d.name] = done
             continue
-        if os.path.isdir(folder):
+        if d.name in present:
             shutil.rmtree(folder)
         # telworn --out names a file of one deck after the file; any other deck is given to it as a
         # file of its own under its name.
@@ -350,18 +364,24 @@ def main(argv):
         pending.append(d)
 
     by_name = {d.name: d for d in decks}
+    made = []  # the rows being made by the pool
     if pending:
         job = os.path.join(out, ".job.sh")
         with open(job, "w") as f:
             f.write(JOB)
-        env = dict(os.environ, TELWORN_BATCH_EXE=exe, TELWORN_BATCH_VLD=os.path.abspath(vld),
-                   TELWORN_BATCH_OUT=out, TELWORN_BATCH_TIMEOUT="%g" % args.timeout)
-        command = ["parallel", "--will-cite", "--line-buffer", "--jobs", str(args.jobs),
-                   "--joblog", os.path.join(out, "joblog")]
+        variables = {"TELWORN_BATCH_EXE": exe, "TELWORN_BATCH_VLD": os.path.abspath(vld), "TELWORN_BATCH_OUT": out,
+                     "TELWORN_BATCH_TIMEOUT": "%g" % args.timeout,
+                     "TELWORN_BATCH_TIMEOUT_US": "%d" % max(1, round(args.timeout * 1e6)),
+                     # The watchdog looks four times within the time limit, at most once a second.
+                     "TELWORN_BATCH_POLL": "%g" % min(1.0, args.timeout / 4)}
+        env = dict(os.environ, **variables)
+        # Each job's lines are passed on whole when it ends (parallel's default): nothing of the
+        # batch reads or copies them deck by deck while the jobs run.
+        command = ["parallel", "--will-cite", "--jobs", str(args.jobs), "--joblog", os.path.join(out, "joblog")]
         if args.sshloginfile:
             # The machines share the output folder and have telworn at the same path.
             command += ["--sshloginfile", args.sshloginfile]
-            for v in ("TELWORN_BATCH_EXE", "TELWORN_BATCH_VLD", "TELWORN_BATCH_OUT", "TELWORN_BATCH_TIMEOUT"):
+            for v in variables:
                 command += ["--env", v]
         # Decks per process: many, so that starting a process is cheap beside its runs; few enough
         # that every job slot stays busy to the end.
@@ -376,6 +396,7 @@ def main(argv):
         with open(os.path.join(out, JOURNAL), "a", encoding="utf-8") as log, \
                 subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, env=env,
                                  encoding="utf-8", errors="replace") as p:
+            finished = []
             for line in p.stdout:
                 fields = line.rstrip("\n").split("\t", 3)
                 if len(fields) != 4 or fields[0] not in by_name:
@@ -385,14 +406,30 @@ def main(argv):
                 log.write("\t".join(entry) + "\n")
                 done_rows[d.name] = entry
                 progress.step(d.path)
+                # The rows of the decks done are made by the pool while the others run.
+                if pool:
+                    finished.append((out, d.name, d.path, entry))
+                    if len(finished) == ROWS_AT_ONCE:
+                        made.append(pool.apply_async(deck_rows, (finished,)))
+                        finished = []
+            if finished:
+                made.append(pool.apply_async(deck_rows, (finished,)))
         progress.end()
 
+    rows = {}
+    for result in made:
+        rows.update(result.get())
+    rest = [(out, d.name, d.path, done_rows.get(d.name)) for d in decks if d.name not in rows]
+    # The rows of the decks left (done before, or not run).
+    parts = [rest[k:k + ROWS_AT_ONCE] for k in range(0, len(rest), ROWS_AT_ONCE)]
+    for part in (pool.imap_unordered(deck_rows, parts) if pool else map(deck_rows, parts)):
+        rows.update(part)
     failed = 0
-    items = [(out, d.name, d.path, done_rows.get(d.name)) for d in decks]
     with open(os.path.join(out, "summary.csv"), "w", newline="", encoding="utf-8") as f:
         writer = csv.writer(f)
         writer.writerow(COLUMNS)
-        for row in (pool.imap(deck_row, items, chunksize=256) if pool else map(deck_row, items)):
+        for d in decks:
+            row = rows[d.name]
             writer.writerow(row)
             failed += row[STATUS] != "0"
     if pool:
@@ -402,6 +439,13 @@ def main(argv):
 
 
 STATUS = COLUMNS.index("exit_status")
+# Decks whose rows one task of the pool makes.
+ROWS_AT_ONCE = 256
+
+
+def deck_rows(items):
+    """The rows of some decks, by deck name."""
+    return {item[1]: deck_row(item) for item in items}
 
 
 def deck_row(item):
