@@ -67,8 +67,8 @@ std::string writeWholeFile(const std::string& path, std::string_view bytes) {
 
 }  // namespace
 
-std::vector<std::string> splitDecks(std::string_view text) {
-    std::vector<std::string> decks;
+std::vector<DeckRange> deckRanges(std::string_view text) {
+    std::vector<DeckRange> decks;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -76,11 +76,17 @@ std::vector<std::string> splitDecks(std::string_view text) {
         std::string_view record = text.substr(start, end - start);
         std::string_view bare = record.substr(0, record.size() - (record.back() == '\n' ? 1 : 0));
         if (!bare.empty() && bare.back() == '\r') bare.remove_suffix(1);
-        if (decks.empty() || isControlCard(bare)) decks.emplace_back();
-        decks.back().append(record);
+        if (decks.empty() || isControlCard(bare)) decks.push_back({start, 0});
+        decks.back().bytes += record.size();
         start = end;
     }
-    if (decks.empty()) decks.emplace_back();
+    if (decks.empty()) decks.push_back({0, 0});
+    return decks;
+}
+
+std::vector<std::string> splitDecks(std::string_view text) {
+    std::vector<std::string> decks;
+    for (const DeckRange& r : deckRanges(text)) decks.emplace_back(text.substr(r.first, r.bytes));
     return decks;
 }
 

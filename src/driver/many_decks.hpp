@@ -19,6 +19,12 @@ namespace telworn {
 // one are a deck of their own. An empty text is one empty deck. Each deck keeps its records with
 // the line ends they had.
 std::vector<std::string> splitDecks(std::string_view text);
+// Where each of those decks lies in the text: its first byte and its length in bytes.
+struct DeckRange {
+    std::size_t first = 0;
+    std::size_t bytes = 0;
+};
+std::vector<DeckRange> deckRanges(std::string_view text);
 
 // A deck to evaluate and the name of its folder.
 struct Deck {

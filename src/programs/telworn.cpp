@@ -32,6 +32,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: telworn [--vld FILE] [--cif FILE] [--json FILE] [--svg FILE] [--no-wait] [DATAFILE]\n"
     "       telworn --out DIR [--vld FILE] [--cif FILE] [--json FILE] [--svg FILE] DATAFILE...\n"
+    "       telworn --decks DATAFILE...\n"
     "       telworn --help | --version\n"
     "\n"
     "Evaluates the data set in DATAFILE (a control card followed by the card deck of one\n"
@@ -51,6 +52,10 @@ constexpr const char* kUsage =
     "as console.txt and the exports under the names given, in that folder. One line per deck on\n"
     "standard output: deck, exit status, seconds and the reason it was not evaluated (or its\n"
     "first error), separated by tabs. The exit status is the highest of the decks'.\n"
+    "\n"
+    "With --decks, nothing is evaluated: one line per deck of every DATAFILE, split as --out\n"
+    "splits it, gives the file's number among the DATAFILEs (from 1), the deck's first byte\n"
+    "(from 0) and its length in bytes, separated by tabs; a file that cannot be read has none.\n"
     "\n"
     "After the run, each option given writes one more file:\n"
     "  --cif FILE   the entry as CIF 1.1 (core and powder dictionaries)\n"
@@ -172,6 +177,17 @@ int writeExports(const std::vector<Export>& exports, const telworn::Run& run, in
     return status;
 }
 
+// The decks of each data file, one line each, as --out splits them.
+int listDecks(const std::vector<std::string>& dataFiles) {
+    for (std::size_t k = 0; k < dataFiles.size(); ++k) {
+        const std::optional<std::string> text = telworn::readRegularFile(dataFiles[k]);
+        if (!text) continue;
+        for (const telworn::DeckRange& r : telworn::deckRanges(*text))
+            std::printf("%zu\t%zu\t%zu\n", k + 1, r.first, r.bytes);
+    }
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
 // Every deck of the data files into DIR/<deck>/, in this process, one line each on standard output.
 int evaluateIntoFolder(const std::string& outDir, const std::vector<std::string>& dataFiles,
                        const std::vector<Export>& exports, std::string fileNameList) {
@@ -220,7 +236,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> dataFile;  // at most one name, but for --out
     std::string fileNameList = telworn::kFileNameList;
     std::string cif, json, svg, outDir;
-    bool noWait = false;
+    bool noWait = false, listOnly = false;
 
     telworn::cli::CommandLine cli("telworn", kUsage, TELWORN_VERSION);
     CLI::App& app = cli.app();
@@ -231,8 +247,15 @@ int main(int argc, char** argv) {
     app.add_option("--svg", svg)->check(fileName);
     app.add_flag("--no-wait", noWait);
     app.add_option("--out", outDir)->check(telworn::cli::CommandLine::nonEmpty("a folder"));
+    app.add_flag("--decks", listOnly);
     app.add_option("DATAFILE", dataFile);
     if (const std::optional<int> end = cli.parse(argc, argv)) return *end;
+    if (listOnly) {
+        if (!outDir.empty() || !cif.empty() || !json.empty() || !svg.empty())
+            return cli.wrong("--decks evaluates nothing: no --out, --cif, --json or --svg with it");
+        if (dataFile.empty()) return cli.wrong("--decks needs at least one data file");
+        return listDecks(dataFile);
+    }
     if (outDir.empty() && dataFile.size() > 1) return cli.wrong("more than one data file (--out DIR evaluates several)");
     if (!outDir.empty() && dataFile.empty()) return cli.wrong("--out needs at least one data file");
 

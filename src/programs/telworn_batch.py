@@ -21,7 +21,6 @@ import functools
 import json
 import multiprocessing
 import os
-import re
 import shlex
 import shutil
 import subprocess
@@ -90,33 +89,6 @@ exit 0
 """
 
 
-def is_control_card(record):
-    """A control card (the rule of telworn --out): integer fields in columns 1-75
-    ("(7I5,5X,5I5,2(4X,I1))") with IJOB punched, columns 36-40 blank, and no card type in columns
-    76-80 (every card of a deck has one). `record` is bytes without its line end."""
-    if record.endswith(b"\r"):
-        record = record[:-1]
-    if len(record) > 80:
-        return False
-    text = record.ljust(80)
-    return all(c in b" -0123456789" for c in text[:75]) and text[75:80].strip() == b"" and \
-        text[:5].strip() != b"" and text[35:40].strip() == b""
-
-
-# A record that may be a control card: up to 80 characters of blanks, digits and minus signs.
-CANDIDATE = re.compile(rb"^[ 0-9-]{1,80}\r?$", re.M)
-
-
-def split_decks(data):
-    """The decks of a data file: each control card starts a deck, and the records before the first
-    one are a deck of their own; an empty file is one empty deck."""
-    starts = [m.start() for m in CANDIDATE.finditer(data) if is_control_card(m.group(0))]
-    if not starts or starts[0] != 0:
-        starts.insert(0, 0)
-    starts.append(len(data))
-    return [data[a:b] for a, b in zip(starts, starts[1:])]
-
-
 def stem(path):
     """The name telworn --out gives the folder of a file of one deck."""
     name = os.path.basename(path)
@@ -134,22 +106,48 @@ class Deck:
         self.text = text      # the deck's text when it must be written for telworn, else None
 
 
-def scan_file(version, path):
-    """The decks of one file as (key, text): the text only of a file of several decks (they are
-    written out one by one); None for a file that cannot be read."""
+# Files whose decks one call of scan_files finds.
+FILES_AT_ONCE = 256
+
+
+def scan_files(program, paths):
+    """The decks of some files, each file's as a list of (key, text), the text only of a file of
+    several decks (they are written out one by one); None for a file that cannot be read. Where
+    each deck lies telworn says (telworn --decks), as it splits a file itself; a file it gives no
+    deck of is one deck."""
+    exe, version = program
+    ranges = {}
     try:
-        with open(path, "rb") as f:
-            decks = split_decks(f.read())
-    except OSError:
-        return None
-    return [(hashlib.sha256(version + b"\0" + t).hexdigest()[:32], t if len(decks) > 1 else None) for t in decks]
+        listed = subprocess.run([exe, "--decks", "--"] + paths, stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=600).stdout
+    except (OSError, subprocess.SubprocessError):
+        listed = b""
+    for line in listed.splitlines():
+        fields = line.split(b"\t")
+        if len(fields) == 3 and all(f.isdigit() for f in fields):
+            ranges.setdefault(int(fields[0]) - 1, []).append((int(fields[1]), int(fields[2])))
+    found = []
+    for k, path in enumerate(paths):
+        try:
+            with open(path, "rb") as f:
+                data = f.read()
+        except OSError:
+            found.append(None)
+            continue
+        decks = [data[first:first + size] for first, size in ranges.get(k, [(0, len(data))])]
+        found.append([(hashlib.sha256(version + b"\0" + t).hexdigest()[:32], t if len(decks) > 1 else None)
+                      for t in decks])
+    return found
 
 
-def deck_list(paths, version, mapper):
+def deck_list(paths, exe, version, mapper):
     """Every deck of the files, in order, with unique names."""
     out, taken = [], set()
     here = os.getcwd()
-    for path, decks in zip(paths, mapper(functools.partial(scan_file, version.encode()), paths)):
+    parts = [paths[k:k + FILES_AT_ONCE] for k in range(0, len(paths), FILES_AT_ONCE)]
+    scanned = (decks for part in mapper(functools.partial(scan_files, (exe, version.encode())), parts)
+               for decks in part)
+    for path, decks in zip(paths, scanned):
         source = os.path.normpath(os.path.join(here, path))
         base_name = "".join("_" if c in "\t\n\r" else c for c in stem(path))
         for i, (key, text) in enumerate(decks or [(None, None)]):
@@ -329,8 +327,8 @@ def main(argv):
     # The files are read and hashed, and the rows made from the summaries, by a process a core:
     # this process only hands the decks out and takes their lines in.
     pool = multiprocessing.get_context("fork").Pool(min(os.cpu_count() or 1, 16)) if len(args.decks) > 200 else None
-    mapper = (lambda f, items: pool.imap(f, items, chunksize=64)) if pool else map
-    decks = deck_list(args.decks, version, mapper)
+    mapper = (lambda f, items: pool.imap(f, items)) if pool else map
+    decks = deck_list(args.decks, exe, version, mapper)
     journal = read_journal(out) if args.resume else {}
     pending, done_rows = [], {}
     # The folders there are, read at once: a look for each deck's folder would wait behind the
