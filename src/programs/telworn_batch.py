@@ -99,11 +99,16 @@ def stem(path):
 
 
 class Deck:
-    def __init__(self, name, path, source, key, text):
+    __slots__ = ("name", "path", "source", "key", "text", "staged")
+
+    def __init__(self, name, path, source, key, text, staged):
         self.name, self.path = name, path
         self.source = source  # the file telworn reads, an absolute path
         self.key = key        # a hash of the deck and the program's version; None: the file cannot be read
         self.text = text      # the deck's text when it must be written for telworn, else None
+        # True when telworn is given the deck as a file of its own under its name: a deck of a file
+        # of several, a name taken twice, a file name that a line of telworn's could not carry.
+        self.staged = staged
 
 
 # Files whose decks one call of scan_files finds.
@@ -111,11 +116,13 @@ FILES_AT_ONCE = 256
 
 
 def scan_files(program, paths):
-    """The decks of some files, each file's as a list of (key, text), the text only of a file of
-    several decks (they are written out one by one); None for a file that cannot be read. Where
-    each deck lies telworn says (telworn --decks), as it splits a file itself; a file it gives no
-    deck of is one deck."""
+    """What the batch needs of some files, for each (absolute path, deck name, plain name, decks):
+    the decks as a list of (key, text), the text only of a file of several decks (they are
+    written out one by one); None for a file that cannot be read, False for one that is not
+    there. Where each deck lies telworn says (telworn --decks), as it splits a file itself; a file
+    it gives no deck of is one deck."""
     exe, version = program
+    here = os.getcwd()
     ranges = {}
     try:
         listed = subprocess.run([exe, "--decks", "--"] + paths, stdin=subprocess.DEVNULL, capture_output=True,
@@ -128,28 +135,33 @@ def scan_files(program, paths):
             ranges.setdefault(int(fields[0]) - 1, []).append((int(fields[1]), int(fields[2])))
     found = []
     for k, path in enumerate(paths):
+        source = os.path.normpath(os.path.join(here, path))
+        name = stem(path)
+        plain = not any(c in source for c in "\t\n\r")
+        if not plain:
+            name = "".join("_" if c in "\t\n\r" else c for c in name)
         try:
             with open(path, "rb") as f:
                 data = f.read()
         except OSError:
-            found.append(None)
+            found.append((source, name, plain, None if os.path.lexists(path) else False))
             continue
         decks = [data[first:first + size] for first, size in ranges.get(k, [(0, len(data))])]
-        found.append([(hashlib.sha256(version + b"\0" + t).hexdigest()[:32], t if len(decks) > 1 else None)
-                      for t in decks])
+        found.append((source, name, plain, [(hashlib.sha256(version + b"\0" + t).hexdigest()[:32],
+                                             t if len(decks) > 1 else None) for t in decks]))
     return found
 
 
 def deck_list(paths, exe, version, mapper):
-    """Every deck of the files, in order, with unique names."""
-    out, taken = [], set()
-    here = os.getcwd()
+    """Every deck of the files, in order, with unique names, and the files that are not there."""
+    out, missing, taken = [], [], set()
     parts = [paths[k:k + FILES_AT_ONCE] for k in range(0, len(paths), FILES_AT_ONCE)]
-    scanned = (decks for part in mapper(functools.partial(scan_files, (exe, version.encode())), parts)
-               for decks in part)
-    for path, decks in zip(paths, scanned):
-        source = os.path.normpath(os.path.join(here, path))
-        base_name = "".join("_" if c in "\t\n\r" else c for c in stem(path))
+    scanned = (found for part in mapper(functools.partial(scan_files, (exe, version.encode())), parts)
+               for found in part)
+    for path, (source, base_name, plain, decks) in zip(paths, scanned):
+        if decks is False:
+            missing.append(path)
+            continue
         for i, (key, text) in enumerate(decks or [(None, None)]):
             name = base_name if not decks or len(decks) == 1 else "%s-%04d" % (base_name, i + 1)
             base, n = name, 1
@@ -157,8 +169,8 @@ def deck_list(paths, exe, version, mapper):
                 n += 1
                 name = "%s.%d" % (base, n)
             taken.add(name)
-            out.append(Deck(name, path, source, key, text))
-    return out
+            out.append(Deck(name, path, source, key, text, not plain or name != base_name))
+    return out, missing
 
 
 def read_journal(out):
@@ -312,23 +324,24 @@ def main(argv):
         problems.append("no file-name list: give one with --vld FILE")
     if shutil.which("parallel") is None:
         problems.append("GNU parallel is not installed (Debian package parallel)")
-    for path in args.decks:
-        if not os.path.lexists(path):
-            problems.append("%s: no such deck file" % path)
     if problems:
         for p in problems:
             print("telworn-batch: " + p, file=sys.stderr)
         return 2
 
-    out = os.path.abspath(args.out)
-    staged = os.path.join(out, STAGED)
-    os.makedirs(staged, exist_ok=True)
     version = program_version(exe)
     # The files are read and hashed, and the rows made from the summaries, by a process a core:
     # this process only hands the decks out and takes their lines in.
     pool = multiprocessing.get_context("fork").Pool(min(os.cpu_count() or 1, 16)) if len(args.decks) > 200 else None
     mapper = (lambda f, items: pool.imap(f, items)) if pool else map
-    decks = deck_list(args.decks, exe, version, mapper)
+    decks, missing = deck_list(args.decks, exe, version, mapper)
+    if missing:
+        for path in missing:
+            print("telworn-batch: %s: no such deck file" % path, file=sys.stderr)
+        return 2
+    out = os.path.abspath(args.out)
+    staged = os.path.join(out, STAGED)
+    os.makedirs(staged, exist_ok=True)
     journal = read_journal(out) if args.resume else {}
     pending, done_rows = [], {}
     # The folders there are, read at once: a look for each deck's folder would wait behind the
@@ -346,7 +359,7 @@ def main(argv):
             shutil.rmtree(folder)
         # telworn --out names a file of one deck after the file; any other deck is given to it as a
         # file of its own under its name.
-        if d.name != stem(d.path) or any(c in d.source for c in "\t\n\r"):
+        if d.staged:
             original, d.source = d.source, os.path.join(staged, d.name + ".dat")
             if os.path.lexists(d.source):
                 os.remove(d.source)
