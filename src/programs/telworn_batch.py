@@ -394,9 +394,11 @@ def main(argv):
             command += ["--sshloginfile", args.sshloginfile]
             for v in variables:
                 command += ["--env", v]
-        # Decks per process: many, so that starting a process is cheap beside its runs; few enough
-        # that every job slot stays busy to the end.
-        per_job = max(1, min(500, -(-len(pending) // (4 * args.jobs))))
+        # Decks per process: many, so that starting a process is cheap beside its runs (no job of
+        # fewer than 100 decks when there are that many); few enough that every job slot stays
+        # busy to the end (up to four rounds of jobs, none of more than 500 decks).
+        rounds = max(1, min(4, len(pending) // (100 * args.jobs)))
+        per_job = max(1, min(500, -(-len(pending) // (rounds * args.jobs))))
         # The list is a file: written to parallel's input, it could fill the pipe while parallel
         # waits for its output to be read.
         inputs = os.path.join(out, ".pending")
