@@ -50,28 +50,32 @@ cat >"$work/timed" <<EOF
 exec /usr/bin/time -a -o "$work/rss" -f %M "$build/telworn" "\$@"
 EOF
 chmod +x "$work/timed"
+# Each batch writes a folder of its own, on a disk written out before it starts: the removal or
+# the write-back of another batch's folders would fall into its time.
 batch() {
   local jobs=$1 start
-  rm -rf "$work/out" "$work/rss"
+  rm -f "$work/rss"
+  sync
   start=$(now)
   find "$work/decks" -name '*.dat' | sort | "$build/telworn-batch" -j "$jobs" --list - \
-    --telworn "$work/timed" --vld "$vld" --out "$work/out" >/dev/null 2>&1 || true
+    --telworn "$work/timed" --vld "$vld" --out "$work/out-$jobs" >/dev/null 2>&1 || true
   rate "$count" "$start" "$(now)"
 }
-# The ceiling: a loop of arithmetic alone, once and then $cores times at the same time.
+load_one=$(cut -d' ' -f1-3 /proc/loadavg)
+one_job=$(batch 1)
+rss_one=$(sort -n "$work/rss" | tail -1)
+load_all=$(cut -d' ' -f1-3 /proc/loadavg)
+# The ceiling, just before the batch on every core: a loop of arithmetic alone, once and then
+# $cores times at the same time.
 spin() { awk 'BEGIN { for (i = 0; i < 2e7; i++) s += i }'; }
 start=$(now); spin; one_spin=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
 start=$(now); for i in $(seq "$cores"); do spin & done; wait
 all_spin=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
-
-load=$(cut -d' ' -f1-3 /proc/loadavg)
-one_job=$(batch 1)
-rss_one=$(sort -n "$work/rss" | tail -1)
 all_jobs=$(batch "$cores")
 rss_all=$(sort -n "$work/rss" | tail -1)
-rows=$(($(wc -l <"$work/out/summary.csv") - 1))
+rows=$(($(wc -l <"$work/out-$cores/summary.csv") - 1))
 
-echo "decks: $count ($rows rows), cores: $cores, load before the batches: $load"
+echo "decks: $count ($rows rows), cores: $cores, load before the batch of 1 job: $load_one, of $cores jobs: $load_all"
 echo "one process per deck:  $one_process decks/s (first $single decks)"
 echo "telworn-batch, 1 job:  $one_job decks/s   peak RSS of a process: $rss_one KB"
 echo "telworn-batch, $cores jobs: $all_jobs decks/s   peak RSS of a process: $rss_all KB"
