@@ -71,9 +71,9 @@ while [ "$i" -lt "${#files[@]}" ]; do
   dog=$!
   wait "$pid"; status=$?
   kill "$dog" 2>/dev/null; wait "$dog" 2>/dev/null
-  mapfile -t done <"$lines"
-  [ "${#done[@]}" -eq 0 ] || printf '%s\n' "${done[@]}"
-  i=$((i + ${#done[@]}))
+  mapfile -t ended <"$lines"
+  [ "${#ended[@]}" -eq 0 ] || printf '%s\n' "${ended[@]}"
+  i=$((i + ${#ended[@]}))
   [ "$i" -lt "${#files[@]}" ] || break
   if [ -e "$lines.timeout" ]; then
     printf '%s\ttimeout\t%s\ttimeout after %s s\n' "${names[i]}" "$TELWORN_BATCH_TIMEOUT" "$TELWORN_BATCH_TIMEOUT"
