@@ -18,6 +18,7 @@ import argparse
 import csv
 import hashlib
 import functools
+import io
 import json
 import multiprocessing
 import os
@@ -442,9 +443,9 @@ def main(argv):
         writer = csv.writer(f)
         writer.writerow(COLUMNS)
         for d in decks:
-            row = rows[d.name]
-            writer.writerow(row)
-            failed += row[STATUS] != "0"
+            line, failing = rows[d.name]
+            f.write(line)
+            failed += failing
     if pool:
         pool.close()
     print("telworn-batch: %d deck(s), %d failed; summary in %s" % (len(decks), failed, os.path.join(out, "summary.csv")))
@@ -457,8 +458,18 @@ ROWS_AT_ONCE = 256
 
 
 def deck_rows(items):
-    """The rows of some decks, by deck name."""
-    return {item[1]: deck_row(item) for item in items}
+    """The rows of some decks, by deck name: each as its line of summary.csv and whether the deck
+    failed."""
+    text = io.StringIO()
+    writer = csv.writer(text)
+    rows = {}
+    for item in items:
+        row = deck_row(item)
+        writer.writerow(row)
+        rows[item[1]] = (text.getvalue(), row[STATUS] != "0")
+        text.seek(0)
+        text.truncate()
+    return rows
 
 
 def deck_row(item):
