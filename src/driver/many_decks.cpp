@@ -38,10 +38,11 @@ bool makeFolder(const std::string& folder) {
 }
 
 // Writes `bytes` as the file `path` (created or emptied) in one call; empty when written, else
-// the system's reason. The open does not wait for a reader of a FIFO of that name.
-std::string writeWholeFile(const std::string& path, std::string_view bytes) {
+// what failed ("cannot create NAME: reason", "cannot write NAME: reason"). The open does not wait
+// for a reader of a FIFO of that name.
+std::string writeWholeFile(const std::string& path, std::string_view name, std::string_view bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return std::strerror(errno);
+    if (fd < 0) return "cannot create " + std::string(name) + ": " + std::strerror(errno);
     int error = 0;
     for (std::size_t done = 0; done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -62,7 +63,7 @@ std::string writeWholeFile(const std::string& path, std::string_view bytes) {
         }
     }
     if (::close(fd) != 0 && error == 0) error = errno;
-    return error == 0 ? std::string() : std::strerror(error);
+    return error == 0 ? std::string() : "cannot write " + std::string(name) + ": " + std::strerror(error);
 }
 
 }  // namespace
@@ -165,11 +166,10 @@ std::vector<DeckOutcome> evaluateDecks(const std::shared_ptr<const Auxiliary>& a
             outcome.reason = std::string("internal error: ") + e.what();
         }
         for (const auto& [name, bytes] : run.files.written) {
-            const std::string failure = writeWholeFile(run.files.path(name), bytes);
+            const std::string failure = writeWholeFile(run.files.path(name), name, bytes);
             if (failure.empty()) continue;
             outcome.status = std::max(outcome.status, kNotEvaluated);
-            const std::string what = "cannot write " + name + ": " + failure;
-            outcome.reason = outcome.reason.empty() ? what : outcome.reason + "; " + what;
+            outcome.reason = outcome.reason.empty() ? failure : outcome.reason + "; " + failure;
         }
         if (options.afterRun && !crashed) {
             try {
@@ -179,7 +179,7 @@ std::vector<DeckOutcome> evaluateDecks(const std::shared_ptr<const Auxiliary>& a
                 outcome.reason = std::string("internal error: ") + e.what();
             }
         }
-        if (folderMade) (void)writeWholeFile(folder + "/console.txt", consoleText.view());
+        if (folderMade) (void)writeWholeFile(folder + "/console.txt", "console.txt", consoleText.view());
         // The reason is one line of text.
         for (char& c : outcome.reason)
             if (c == '\n' || c == '\r' || c == '\t') c = ' ';

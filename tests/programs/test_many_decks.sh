@@ -62,6 +62,16 @@ zircon	0
 LINES
 diff "$work/odd.expected" "$work/odd.lines" || fail "lines of the odd decks"
 
+# A file of a deck that cannot be written is the deck's status 1 and its reason; the other files
+# of the deck are written.
+mkdir -p "$work/blocked/halite/TELWORN.OUT"
+s=0
+"$telworn" --out "$work/blocked" --vld "$vld" "$source_dir/examples/halite.dat" >"$work/blocked.txt" || s=$?
+[ "$s" -eq 1 ] || fail "status $s of a deck whose listing cannot be written"
+[ "$(cut -f1,2,4 "$work/blocked.txt")" = "$(printf 'halite\t1\tcannot create TELWORN.OUT: Is a directory')" ] ||
+  fail "line of a deck whose listing cannot be written: $(cat "$work/blocked.txt")"
+cmp -s "$work/blocked/halite/DATAFILE.OUT" "$work/forward/halite/DATAFILE.OUT" || fail "data-bank deck beside a listing not written"
+
 # --decks lists where each deck of each file lies, as --out splits them, and evaluates nothing.
 halite=$(wc -c <"$source_dir/examples/halite.dat")
 quartz=$(wc -c <"$source_dir/examples/quartz.dat")
