@@ -178,7 +178,7 @@ TEST(Dichotomy, FindsTheStructuresCellOfEachShape) {
         limits.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1200);
         std::vector<std::array<double, 6>> found;
         const bool done = dichotomy(searchLines(d, 1.5405981), shape, limits,
-                                    [&](const DichotomyCell& cell) { found.push_back(directCell(cell.metric)); });
+                                    [&](const DichotomyCell& kept) { found.push_back(directCell(kept.metric)); });
         EXPECT_TRUE(done) << name;
         EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const auto& f) { return sameLattice(f, cell); }))
             << name << ": " << found.size() << " cells, not the structure's";
