@@ -373,11 +373,11 @@ double Dichotomy::figure(const std::array<double, kDims>& centre) const {
     std::vector<double> calc;
     for (const auto& r : positionsAt(centre, qN + tol_[last])) calc.push_back(r.first);
     int positions = 0;
-    double last_q = -1;
+    double lastQ = -1;
     for (double q : calc) {
         if (q > qN) break;
-        if (q > last_q * (1 + 1e-9) + 1e-12) ++positions;
-        last_q = q;
+        if (q > lastQ * (1 + 1e-9) + 1e-12) ++positions;
+        lastQ = q;
     }
     double sum = 0;
     int matched = 0;
