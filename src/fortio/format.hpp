@@ -1,20 +1,22 @@
 // Fixed-column formatted records in edit-descriptor notation.
 //
 // A layout such as "(/,' ** WARNING ==>')" or "(7I5,5X,5I5,2(4X,I1))" is parsed once into a
-// Format and then used to render items into records, or to read values out of records, with the
-// same results that the Fortran run-time library on this machine gives for single-precision items.
+// Format (those of the program's text when it is compiled) and then used to render items into
+// records, or to read values out of records, with the same results that the Fortran run-time
+// library on this machine gives for single-precision items.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "fortio/layout_program.hpp"
 
 namespace fortio {
 
@@ -78,17 +80,30 @@ struct DataSlot {
 // outside ASCII are then counted in bytes). Items are written as they stand in both.
 enum class Charset { codePage437, utf8 };
 
+// A parsed layout. A layout of the program's own text is parsed while the program is compiled,
+// `fortio::layout<"(I3,F8.4)">` (one that does not parse does not compile), and its Format only
+// refers to that table; a layout made at run time is parsed by the constructor into a program
+// the Format owns.
 class Format {
 public:
     // Parses the layout; throws FormatError with the layout in the message when it does not parse.
     explicit Format(std::string_view layout);
-    ~Format();
-    Format(const Format&);
-    Format& operator=(const Format&);
-    Format(Format&&) noexcept;
-    Format& operator=(Format&&) noexcept;
+    // A program parsed at compile time; see fortio::layout.
+    constexpr explicit Format(const detail::Program& program) : program_(program) {}
+    constexpr Format(const Format& other) : program_(other.program_) {
+        if (other.owned_) copyOwned(other);
+    }
+    constexpr Format(Format&& other) noexcept : program_(other.program_), owned_(other.owned_) {
+        other.program_ = detail::kEmptyProgram;
+        other.owned_ = nullptr;
+    }
+    Format& operator=(const Format& other);
+    Format& operator=(Format&& other) noexcept;
+    constexpr ~Format() {
+        if (owned_) deleteOwned();
+    }
 
-    const std::string& text() const { return text_; }
+    std::string_view text() const { return program_.text; }
 
     // Renders the items. Items left when the layout ends start a new record at the last
     // top-level group (format reversion); output stops before the first data descriptor that has
@@ -118,9 +133,19 @@ public:
     std::vector<DataSlot> dataSlots(std::size_t itemCount) const;
 
 private:
-    struct Node;
-    std::string text_;
-    std::unique_ptr<Node> root_;
+    struct Owned;
+    void copyOwned(const Format& other);
+    void deleteOwned();
+
+    detail::Program program_;
+    Owned* owned_ = nullptr;  // the program of a layout parsed at run time
 };
+
+// The layout S, parsed at compile time: `static constexpr fortio::Format kHeading =
+// fortio::layout<"(/,' ** WARNING ==>')">;`.
+template <detail::LayoutText S>
+inline constexpr Format layout{detail::Program{detail::compiledLayout<S>.code, detail::compiledLayout<S>.pool,
+                                               detail::compiledLayout<S>.reversion,
+                                               detail::compiledLayout<S>.reversionHasData, S.view()}};
 
 }  // namespace fortio

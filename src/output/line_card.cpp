@@ -66,7 +66,7 @@ std::string lineField(const ObservedLine& lines, int n) {
 }
 
 std::string buildLineCard(const ObservedLine& lines, int first, int32_t m) {
-    static const fortio::Format kNumber("(I2)");
+    static constexpr fortio::Format kNumber = fortio::layout<"(I2)">;
     std::string image = card::blank();
     for (int k = 0; k < 3; ++k) {
         const int n = first + k;

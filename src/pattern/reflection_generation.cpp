@@ -234,9 +234,9 @@ bool generateOnce(Run& run) {
                 HKLsrt(run);
                 HKLmrg(run);
                 if (cp.calcCount < kMaxCalcLines) continue;
-                static const fortio::Format kMore("(' **  MORE THAN',I4,' REFLECTIONS EXIST for DMIN =',F10.5)");
-                static const fortio::Format kReset(
-                    "(' DMIN RESET to',F10.5,' and GENERATION of',' INDICES RESTARTED from BEGINNING  ***')");
+                static constexpr fortio::Format kMore = fortio::layout<"(' **  MORE THAN',I4,' REFLECTIONS EXIST for DMIN =',F10.5)">;
+                static constexpr fortio::Format kReset =
+                    fortio::layout<"(' DMIN RESET to',F10.5,' and GENERATION of',' INDICES RESTARTED from BEGINNING  ***')">;
                 writeBanner(run.files.report, 1);
                 ++ds.warningCount;
                 run.files.report.write(kMore, {int32_t{kMaxCalcLines}, cp.DMIN});

@@ -42,7 +42,7 @@ constexpr std::array<std::array<int, 6>, 7> kClassInvariants = {{
 void readDigits(std::string_view record, OneBased<int32_t, 27>& digits, bool& ok) {
     // "(20X,27I1,29X,A4)": a blank digit reads as 0; a record with another character there is
     // taken as no entry for its number.
-    static const fortio::Format kRecord("(20X,27I1,29X,A4)");
+    static constexpr fortio::Format kRecord = fortio::layout<"(20X,27I1,29X,A4)">;
     OneBased<int32_t, 27> read{};
     std::string number(4, ' ');
     std::vector<fortio::Target> targets;
@@ -75,15 +75,15 @@ void EXTspg(Run& run) {
                 return;
             }
         }
-        static const fortio::Format kNoEntry("('  No ENTRY in FILE for SPACE GROUP',A4)");
+        static constexpr fortio::Format kNoEntry = fortio::layout<"('  No ENTRY in FILE for SPACE GROUP',A4)">;
         writeBanner(run.files.report, 2);
         run.files.report.write(kNoEntry, {ds.spaceGroup.spaceGroupNumber});
         ++ds.errorCount;
     }
 
     if (card::at(ds.spaceGroupSymbol, 2) != ' ') {
-        static const fortio::Format kExplicit(
-            "(' You should input EXTINCTIONS explicitly.',/,12X,'SPACE GROUP ',A8,/,11X,'only conditions for LATTICE CENTERING generated')");
+        static constexpr fortio::Format kExplicit =
+            fortio::layout<"(' You should input EXTINCTIONS explicitly.',/,12X,'SPACE GROUP ',A8,/,11X,'only conditions for LATTICE CENTERING generated')">;
         writeBanner(run.files.report, 1);
         run.files.report.write(kExplicit, {ds.spaceGroupSymbol});
         ++ds.warningCount;
