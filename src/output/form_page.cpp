@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -176,11 +177,18 @@ std::string withWidths(std::string_view layout, const std::vector<int>& widths) 
 
 int indexWidth(int32_t v) { return std::abs(v) >= 10 ? 3 : 2; }
 
-// One line's indices and index flag, right-aligned to end in column `last`.
+// One line's indices and index flag, right-aligned to end in column `last`: each index in two
+// columns, three from 10 up or -10 down.
 void placeSingleIndices(std::string& line, const ObservedLine& obs, int i, int last) {
-    static constexpr std::string_view kSingle = "(I2,I2,I2,A1)";
-    const std::vector<int> widths = {indexWidth(obs.hIndex[i]), indexWidth(obs.kIndex[i]), indexWidth(obs.lIndex[i])};
-    const fortio::Format layout(withWidths(kSingle, widths));
+    // [h wide][k wide][l wide]
+    static constexpr fortio::Format kSingle[2][2][2] = {
+        {{fortio::layout<"(I2,I2,I2,A1)">, fortio::layout<"(I2,I2,I3,A1)">},
+         {fortio::layout<"(I2,I3,I2,A1)">, fortio::layout<"(I2,I3,I3,A1)">}},
+        {{fortio::layout<"(I3,I2,I2,A1)">, fortio::layout<"(I3,I2,I3,A1)">},
+         {fortio::layout<"(I3,I3,I2,A1)">, fortio::layout<"(I3,I3,I3,A1)">}},
+    };
+    auto wide = [](int32_t v) { return indexWidth(v) == 3 ? 1 : 0; };
+    const fortio::Format& layout = kSingle[wide(obs.hIndex[i])][wide(obs.kIndex[i])][wide(obs.lIndex[i])];
     placeEnding(line, last, render(layout, {obs.hIndex[i], obs.kIndex[i], obs.lIndex[i], obs.indexFlag[i]}));
 }
 
@@ -537,8 +545,13 @@ void PageWriter::fillCell(int n) {
 // The axial ratios a/b and c/b of a cell given in the QX setting, with as many decimals as the
 // edges were punched with (one more below 1), at most five.
 void PageWriter::placeAxialRatios() {
-    static constexpr std::string_view kRatio = "(F9.*)";
+    // [decimals]
+    static constexpr fortio::Format kRatio[] = {
+        fortio::layout<"(F9.0)">, fortio::layout<"(F9.1)">, fortio::layout<"(F9.2)">,
+        fortio::layout<"(F9.3)">, fortio::layout<"(F9.4)">, fortio::layout<"(F9.5)">,
+    };
     static constexpr int kMaxDecimals = 5;
+    static_assert(std::size(kRatio) == kMaxDecimals + 1);
     if (ds_.AI == 0) return;
     if (!cell_.standard || cell_.a + cell_.b + cell_.c == 0) return;
     const float a = cell_.a, b = cell_.b, c = cell_.c;
@@ -546,9 +559,7 @@ void PageWriter::placeAxialRatios() {
     auto ratio = [&](float over, int first) {
         const float r = over / cell_.b;
         const int decimals = std::min(D + (r < 1.0f ? 1 : 0), kMaxDecimals);
-        std::string layout(kRatio);
-        layout[layout.find('*')] = static_cast<char>('0' + std::max(decimals, 0));
-        place(line_, first, fitted(render(fortio::Format(layout), {r}), 9));
+        place(line_, first, fitted(render(kRatio[std::max(decimals, 0)], {r}), 9));
     };
     // Equal edges give no ratio (tolerance: a unit of the fifth decimal).
     if (std::abs(a - b) >= 0.00001f) ratio(a, 40);
