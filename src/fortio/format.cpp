@@ -104,10 +104,39 @@ const char* kindName(std::size_t index) {
     return kNames[index];
 }
 
+// The text of the record being written: in place up to kInPlace characters (every record the
+// system writes), on the heap beyond, so that a write allocates nothing of its own.
+class RecordText {
+public:
+    std::size_t size() const { return size_; }
+    char* data() { return heap_.empty() ? inPlace_.data() : heap_.data(); }
+    std::string_view view() const { return {heap_.empty() ? inPlace_.data() : heap_.data(), size_}; }
+    // Longer, the new columns blank.
+    void grow(std::size_t size) {
+        if (size <= kInPlace && heap_.empty()) {
+            std::memset(inPlace_.data() + size_, ' ', size - size_);
+        } else {
+            if (heap_.empty()) heap_.assign(inPlace_.data(), size_);
+            heap_.resize(size, ' ');
+        }
+        size_ = size;
+    }
+    void clear() {
+        size_ = 0;
+        heap_.clear();
+    }
+
+private:
+    static constexpr std::size_t kInPlace = 256;
+    std::array<char, kInPlace> inPlace_;
+    std::string heap_;  // the record once it has outgrown inPlace_
+    std::size_t size_ = 0;
+};
+
 class Writer {
 public:
-    Writer(const Program& node, std::span<const Item> items, Charset charset)
-        : node_(node), layout_(node.text), items_(items), charset_(charset) {}
+    Writer(const Program& node, std::span<const Item> items, Charset charset, RecordSink& sink)
+        : node_(node), layout_(node.text), items_(items), charset_(charset), sink_(sink) {}
 
     bool more() const { return next_ < items_.size(); }
     bool revert(bool hasData) {
@@ -190,15 +219,16 @@ public:
         case Op::Slash:
             for (int32_t r = 0; r < in.repeat; ++r) endRecord();
             break;
-        case Op::Dollar: out_.openEnd = true; break;
+        case Op::Dollar: openEnd_ = true; break;
         default: break;
         }
         settle();
     }
 
-    Output finish() {
+    // Ends the last record; whether it is left open.
+    bool finish() {
         endRecord();
-        return std::move(out_);
+        return openEnd_;
     }
 
 private:
@@ -221,7 +251,7 @@ private:
     }
     char* block(int n) {
         const std::size_t end = static_cast<std::size_t>(at_) + static_cast<std::size_t>(n);
-        if (record_.size() < end) record_.resize(end, ' ');
+        if (record_.size() < end) record_.grow(end);
         char* p = record_.data() + at_;
         at_ += n;
         used_ += n;
@@ -235,7 +265,7 @@ private:
             throw FormatError("layout " + std::string(layout_) + " moves beyond column " + std::to_string(kMaxPassColumns));
     }
     void endRecord() {
-        out_.records.push_back(std::move(record_));
+        sink_.record(record_.view());
         record_.clear();
         at_ = used_ = maxPos_ = skips_ = pending_ = 0;
     }
@@ -245,8 +275,9 @@ private:
     std::span<const Item> items_;
     Charset charset_;
     std::size_t next_ = 0;
-    Output out_;
-    std::string record_;  // the text of the record so far; it ends where the record ends
+    RecordSink& sink_;
+    bool openEnd_ = false;
+    RecordText record_;  // the text of the record so far; it ends where the record ends
     int at_ = 0;          // where the next character goes in record_
     int used_ = 0;        // the column count the positioning works with (at_ unless a move failed)
     int maxPos_ = 0;      // the farthest column count reached
@@ -447,7 +478,19 @@ Format& Format::operator=(Format&& other) noexcept {
 }
 
 Output Format::write(std::span<const Item> items, Charset charset) const {
-    Writer writer(program_, items, charset);
+    struct Collect : RecordSink {
+        std::vector<std::string>& records;
+        explicit Collect(std::vector<std::string>& r) : records(r) {}
+        void record(std::string_view text) override { records.emplace_back(text); }
+    };
+    Output out;
+    Collect collect(out.records);
+    out.openEnd = write(items, collect, charset);
+    return out;
+}
+
+bool Format::write(std::span<const Item> items, RecordSink& sink, Charset charset) const {
+    Writer writer(program_, items, charset, sink);
     walk(program_, writer);
     return writer.finish();
 }

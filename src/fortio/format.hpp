@@ -55,6 +55,16 @@ struct Output {
     bool openEnd = false;
 };
 
+// Receives the records of one output statement as they end, in order; a record's text lasts only
+// for the call.
+class RecordSink {
+public:
+    virtual void record(std::string_view text) = 0;
+
+protected:
+    ~RecordSink() = default;
+};
+
 // One target of an input statement.
 using Target = std::variant<int32_t*, float*, bool*, std::string*, char*>;
 
@@ -113,6 +123,9 @@ public:
     Output write(std::initializer_list<Item> items = {}, Charset charset = Charset::codePage437) const {
         return write(std::span<const Item>(items.begin(), items.size()), charset);
     }
+    // The same records handed to `sink` one by one, none kept; returns whether the last record
+    // is left open. A FormatError leaves the records before the fault with the sink.
+    bool write(std::span<const Item> items, RecordSink& sink, Charset charset = Charset::codePage437) const;
 
     // Reads one value per target from the record(s): each record is padded with blanks to the
     // width read. Numeric fields read blanks as zeros. A '/' moves to the next record (a missing

@@ -51,6 +51,39 @@ TEST(FormatWrite, RefusesPositionsWithoutEnd) {
     EXPECT_THROW(Format("(1X,21(1XT70T27TL4T27TL4L1))").write(Items(21, Item(true))), FormatError);
 }
 
+// Records handed to a sink one by one are those write() returns, also records longer than the
+// writer holds in place (a move back across that length, text written past it).
+TEST(FormatWrite, RecordsToASinkAreTheOutputsRecords) {
+    struct Kept : RecordSink {
+        std::vector<std::string> records;
+        void record(std::string_view text) override { records.emplace_back(text); }
+    };
+    const std::string longText(300, 'w');
+    const struct {
+        const char* layout;
+        Items items;
+    } kCases[] = {
+        {"(I3,/,2X,'a',$)", {int32_t{12}}},
+        {"(A,TL100,'b',T400,I2)", {longText, int32_t{7}}},
+        {"(T250,A,/,A1)", {"0123456789", "z"}},
+        {"(3(I2,:,'-'))", {int32_t{1}, int32_t{2}}},
+    };
+    for (const auto& c : kCases) {
+        const Format format(c.layout);
+        Kept kept;
+        const bool openEnd = format.write(c.items, kept);
+        const Output out = format.write(c.items);
+        EXPECT_EQ(kept.records, out.records) << c.layout;
+        EXPECT_EQ(openEnd, out.openEnd) << c.layout;
+    }
+    const Output out = Format("(A,TL100,'b',T400,I2)").write({longText, int32_t{7}});
+    ASSERT_EQ(out.records.size(), 1u);
+    EXPECT_EQ(out.records[0].size(), 401u);
+    EXPECT_EQ(out.records[0].substr(198, 4), "wwbw");
+    EXPECT_EQ(out.records[0].substr(300, 4), "    ");
+    EXPECT_EQ(out.records[0].substr(399), " 7");
+}
+
 struct BadField {
     const char* layout;
     const char* record;
