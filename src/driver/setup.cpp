@@ -88,11 +88,11 @@ void controlCardError(Run& run, const std::string& text, const std::string& fail
 
 void readControlCard(Run& run) {
     static constexpr fortio::Format kControlCard = fortio::layout<"(7I5,5X,5I5,2(4X,I1))">;
-    std::optional<std::string> record = run.files.data.next();
+    std::optional<std::string_view> record = run.files.data.next();
     if (!record) controlCardError(run, "MISSING: the data file is empty", "the data file is empty: no control card");
     // A data file saved as UTF-8 text may begin with the byte-order mark, which is no column.
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    if (record->starts_with(kByteOrderMark)) record->erase(0, kByteOrderMark.size());
+    if (record->starts_with(kByteOrderMark)) record->remove_prefix(kByteOrderMark.size());
     Control& c = run.ds.control;
     fortio::ReadResult r = kControlCard.read(
         *record, {&c.IJOB, &c.INCODN, &c.IBK, &c.IWHO, &c.IOUT, &c.IINPUT, &c.seriesOption, &c.IFRMT,

@@ -51,7 +51,7 @@ bool isUtf8Text(const Records& records) {
 
 // Card `n` of the deck (1 the card after the control card) in code page 437. A character that
 // the code page lacks is an error; it stands as "?" so that the columns after it stay in place.
-std::string inCodePage437(Run& run, const std::string& record, int n) {
+std::string inCodePage437(Run& run, std::string_view record, int n) {
     static constexpr fortio::Format kLacking =
         fortio::layout<"('  CHARACTER U+',A,' NOT in CODE PAGE 437 on CARD',I4,' COL',I3,' (LINE',I4,'), READ as \"?\"')">;
     constexpr int kCardColumns = 80;
@@ -636,18 +636,20 @@ void readDeck(Run& run) {
 
     for (int n = 1;; ++n) {
         // 2. The next card; a record holding a NUL byte is not a card image (a binary file).
-        std::optional<std::string> record = run.files.data.next();
-        if (!record) {
+        const std::optional<std::string_view> next = run.files.data.next();
+        if (!next) {
             ds.deckStatus = 2;
             return;
         }
-        if (utf8) *record = inCodePage437(run, *record, n);
-        if (record->find('\0') != std::string::npos) {
+        std::string converted;
+        std::string_view record = *next;
+        if (utf8) record = converted = inCodePage437(run, record, n);
+        if (record.find('\0') != std::string_view::npos) {
             run.files.report.write(kReadFailure, {ds.dataSetId, ds.input.prevCrystalSystem, ds.prevCardType});
             reject(run, nullptr);
             continue;
         }
-        if (processCard(run, card::image(*record)) == After::finished) return;
+        if (processCard(run, card::image(record)) == After::finished) return;
     }
 }
 

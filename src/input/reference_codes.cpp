@@ -80,7 +80,7 @@ void checkReferenceCode(Run& run, int reference) {
     InputUnit& file = run.files.referenceCodes;
     file.rewind();
     int32_t entries = 0;
-    while (std::optional<std::string> record = file.next()) {
+    while (std::optional<std::string_view> record = file.next()) {
         ++entries;
         std::string fileCode(6, ' '), text(72, ' ');
         // An A field always reads; the record is blank padded to the width read.

@@ -39,7 +39,7 @@ public:
     std::optional<GroupRecord> nextGroup() {
         static constexpr fortio::Format kGroupRecord = fortio::layout<"(A3,3X,A20,1X,I2)">;
         if (ended_) return std::nullopt;
-        std::optional<std::string> line = next();
+        std::optional<std::string_view> line = next();
         if (!line) return std::nullopt;
         GroupRecord r{std::string(3, ' '), std::string(20, ' '), 0};
         fortio::ReadResult ok = kGroupRecord.read(*line, {&r.mnemonic, &r.name, &r.subgroups});
@@ -56,7 +56,7 @@ public:
     std::optional<SubgroupRecord> nextSubgroup() {
         static constexpr fortio::Format kSubgroupRecord = fortio::layout<"(3X,A3,3X,A20)">;
         if (ended_) return std::nullopt;
-        std::optional<std::string> line = next();
+        std::optional<std::string_view> line = next();
         if (!line) return std::nullopt;
         SubgroupRecord r{std::string(3, ' '), std::string(20, ' ')};
         kSubgroupRecord.read(*line, {&r.mnemonic, &r.name});
@@ -66,8 +66,8 @@ public:
     void rewind() { file_.rewind(); }
 
 private:
-    std::optional<std::string> next() {
-        std::optional<std::string> line = file_.next();
+    std::optional<std::string_view> next() {
+        std::optional<std::string_view> line = file_.next();
         if (line) ++recordNumber_;
         return line;
     }

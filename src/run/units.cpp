@@ -183,9 +183,9 @@ const Records& InputUnit::records() const {
     return records_ ? *records_ : kNone;
 }
 
-std::optional<std::string> InputUnit::next() {
+std::optional<std::string_view> InputUnit::next() {
     if (!open_ || position_ >= size()) return std::nullopt;
-    return std::string((*records_)[position_++]);
+    return (*records_)[position_++];
 }
 
 Console::Console(std::ostream& out, std::istream& in, bool interactive)
