@@ -2,7 +2,11 @@
 // that cannot be read) and the reading rules that have no counterpart in gfortran.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -82,6 +86,36 @@ TEST(FormatWrite, RecordsToASinkAreTheOutputsRecords) {
     EXPECT_EQ(out.records[0].substr(198, 4), "wwbw");
     EXPECT_EQ(out.records[0].substr(300, 4), "    ");
     EXPECT_EQ(out.records[0].substr(399), " 7");
+}
+
+// F writes the digits printf writes for the exact value, correctly rounded and an exact tie to
+// even, whether the field takes the short way (few decimals, a value below 2^53 once scaled) or
+// not: values of every magnitude, those next to where the short way ends, and exact ties.
+TEST(FormatWrite, FixedDigitsAreThoseOfPrintf) {
+    std::mt19937 random(20270102);
+    std::vector<float> values;
+    for (int i = 0; i < 2000; ++i) {
+        float v;
+        do {
+            uint32_t bits = static_cast<uint32_t>(random());
+            std::memcpy(&v, &bits, sizeof v);
+        } while (!std::isfinite(v) || std::fabs(v) > 1e30f);
+        values.push_back(v);
+    }
+    for (int d = 0; d <= 14; ++d) {
+        const float edge = static_cast<float>(std::ldexp(1.0, 53) / std::pow(10.0, d));
+        for (float v = std::nextafter(edge, 0.0f), k = 0; k < 3; ++k, v = std::nextafter(v, 1e38f)) values.push_back(v);
+    }
+    for (int i = 0; i < 500; ++i) values.push_back(static_cast<float>((random() % 40000) / std::ldexp(1.0, static_cast<int>(random() % 9))));
+    values.push_back(-0.0f);
+    for (const float v : values) {
+        for (int d = 0; d <= 14; ++d) {
+            char expected[128];
+            std::snprintf(expected, sizeof expected, "%*.*f%s", d == 0 ? 59 : 60, d, static_cast<double>(v), d == 0 ? "." : "");
+            const std::string layout = "(F60." + std::to_string(d) + ")";
+            ASSERT_EQ(Format(layout).write({v}).records.at(0), expected) << layout << " " << v;
+        }
+    }
 }
 
 struct BadField {
