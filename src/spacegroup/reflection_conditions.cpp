@@ -65,9 +65,16 @@ void EXTspg(Run& run) {
         // rhombohedral axes are those of a record of their own.
         if (ds.crystalSystem == 'R' && ds.cell.hexAxesRhombohedral != 1) number[3] = 'R';
         run.files.extinction.rewind();
+        // The number in columns 77-80 (blank past the end of a short record).
+        auto numbered = [&](std::string_view record) {
+            if (number.size() != 4) return false;
+            for (int k = 0; k < 4; ++k)
+                if (card::at(record, 77 + k) != number[static_cast<std::size_t>(k)]) return false;
+            return true;
+        };
         while (auto record = run.files.extinction.next()) {
-            std::string image = card::image(*record);
-            if (card::field(image, 77, 4) != number) continue;
+            if (!numbered(*record)) continue;
+            const std::string image = card::image(*record);
             bool ok = false;
             readDigits(image, ds.extinctionDigits, ok);
             if (ok) {
