@@ -4,7 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <iterator>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,10 +45,17 @@ void placeEnding(std::string& line, int last, std::string_view text) {
     place(line, last - static_cast<int>(text.size()) + 1, text);
 }
 
-// One record of an internal write; blanks when the layout wrote nothing.
-std::string render(const fortio::Format& layout, const fortio::Items& items) {
-    fortio::Output out = layout.write(items);
-    return out.records.empty() ? std::string() : out.records.front();
+// The first record of an internal write.
+std::string render(const fortio::Format& layout, std::initializer_list<fortio::Item> items) {
+    struct First : fortio::RecordSink {
+        std::optional<std::string> text;
+        void record(std::string_view record) override {
+            if (!text) text.emplace(record);
+        }
+    };
+    First first;
+    layout.write(std::span<const fortio::Item>(items.begin(), items.size()), first);
+    return std::move(first.text).value_or(std::string());
 }
 
 // The text cut to or padded to `width` characters.
