@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -115,6 +116,30 @@ TEST(FormatWrite, FixedDigitsAreThoseOfPrintf) {
             const std::string layout = "(F60." + std::to_string(d) + ")";
             ASSERT_EQ(Format(layout).write({v}).records.at(0), expected) << layout << " " << v;
         }
+    }
+}
+
+// F reads the value strtof gives for the digits, correctly rounded, whether the field takes the
+// short way (digits below 2^24, at most ten decimals) or not: random digits, points and widths.
+TEST(FormatRead, RealsAreThoseOfStrtof) {
+    std::mt19937 random(20270103);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int i = 0; i < 20000; ++i) {
+        std::string digits;
+        for (int k = pick(1, 12); k > 0; --k) digits += static_cast<char>('0' + pick(0, 9));
+        if (pick(0, 3) == 0) digits = "16777" + digits.substr(0, 3);  // next to 2^24
+        const int d = pick(0, 12);
+        const int point = pick(0, 2) == 0 ? -1 : pick(0, static_cast<int>(digits.size()));
+        const bool negative = pick(0, 1) == 1;
+        const std::string field = (negative ? "-" : "") +
+                                  (point < 0 ? digits : digits.substr(0, static_cast<std::size_t>(point)) + "." +
+                                                            digits.substr(static_cast<std::size_t>(point)));
+        const int scale = point < 0 ? d : static_cast<int>(digits.size()) - point;
+        const float expected = std::strtof(((negative ? "-" : "") + digits + "e-" + std::to_string(scale)).c_str(), nullptr);
+        float value = 99.0f;
+        const std::string layout = "(F" + std::to_string(field.size()) + "." + std::to_string(d) + ")";
+        ASSERT_TRUE(Format(layout).read(field, {&value})) << layout << " " << field;
+        ASSERT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << layout << " |" << field << "| " << value << " " << expected;
     }
 }
 
