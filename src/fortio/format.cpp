@@ -108,28 +108,28 @@ const char* kindName(std::size_t index) {
 // system writes), on the heap beyond, so that a write allocates nothing of its own.
 class RecordText {
 public:
+    RecordText() { inPlace_.fill(' '); }
     std::size_t size() const { return size_; }
     char* data() { return heap_.empty() ? inPlace_.data() : heap_.data(); }
     std::string_view view() const { return {heap_.empty() ? inPlace_.data() : heap_.data(), size_}; }
     // Longer, the new columns blank.
     void grow(std::size_t size) {
-        if (size <= kInPlace && heap_.empty()) {
-            std::memset(inPlace_.data() + size_, ' ', size - size_);
-        } else {
+        if (size > kInPlace || !heap_.empty()) {
             if (heap_.empty()) heap_.assign(inPlace_.data(), size_);
             heap_.resize(size, ' ');
         }
         size_ = size;
     }
     void clear() {
+        std::memset(inPlace_.data(), ' ', heap_.empty() ? size_ : kInPlace);
         size_ = 0;
         heap_.clear();
     }
 
 private:
     static constexpr std::size_t kInPlace = 256;
-    std::array<char, kInPlace> inPlace_;
-    std::string heap_;  // the record once it has outgrown inPlace_
+    std::array<char, kInPlace> inPlace_;  // blank past size_ while the record is in place
+    std::string heap_;                    // the record once it has outgrown inPlace_
     std::size_t size_ = 0;
 };
 
@@ -261,7 +261,8 @@ private:
         maxPos_ = std::max(maxPos_, used_);
         // A T after TLs at the start of a record counts from a pending move that the widths of
         // the layout do not bound: stop such a layout before its positions grow without end.
-        if (std::max({std::abs(skips_), std::abs(pending_), std::abs(used_), at_}) > kMaxPassColumns)
+        if (std::abs(skips_) > kMaxPassColumns || std::abs(pending_) > kMaxPassColumns || std::abs(used_) > kMaxPassColumns ||
+            at_ > kMaxPassColumns)
             throw FormatError("layout " + std::string(layout_) + " moves beyond column " + std::to_string(kMaxPassColumns));
     }
     void endRecord() {
