@@ -14,7 +14,6 @@
 #include <memory>
 #include <utility>
 
-#include "fortio/code_page.hpp"
 #include "fortio/field_editing.hpp"
 
 namespace fortio {
@@ -433,7 +432,7 @@ void layoutDoesNotParse(std::string_view layout, std::size_t position, std::stri
 }  // namespace detail
 
 // The program of a layout parsed at run time, in room of the layout's length.
-struct Format::Owned {
+struct RuntimeFormat::Owned {
     std::string text;
     std::vector<Ins> code;
     std::vector<char> pool;
@@ -445,38 +444,40 @@ struct Format::Owned {
     }
 };
 
-Format::Format(std::string_view layout) {
-    auto owned = std::make_unique<Owned>();
-    owned->text = layout;
-    owned->code.resize(detail::codeRoom(layout.size()));
-    owned->pool.resize(detail::poolRoom(layout.size()));
-    detail::Parser parser(owned->text, owned->code.data(), owned->pool.data());
+RuntimeFormat::RuntimeFormat(std::string_view layout) : Format(detail::kEmptyProgram), owned_(std::make_unique<Owned>()) {
+    owned_->text = layout;
+    owned_->code.resize(detail::codeRoom(layout.size()));
+    owned_->pool.resize(detail::poolRoom(layout.size()));
+    detail::Parser parser(owned_->text, owned_->code.data(), owned_->pool.data());
     parser.parse();
-    owned->code.resize(parser.codeSize());
-    owned->pool.resize(parser.poolSize());
+    owned_->code.resize(parser.codeSize());
+    owned_->pool.resize(parser.poolSize());
     program_.reversion = parser.reversion();
     program_.reversionHasData = parser.reversionHasData();
-    owned->refer(program_);
-    owned_ = owned.release();
-}
-
-void Format::copyOwned(const Format& other) {
-    owned_ = new Owned(*other.owned_);
     owned_->refer(program_);
 }
 
-void Format::deleteOwned() { delete owned_; }
+RuntimeFormat::RuntimeFormat(const RuntimeFormat& other) : Format(other), owned_(std::make_unique<Owned>(*other.owned_)) {
+    owned_->refer(program_);
+}
 
-Format& Format::operator=(const Format& other) {
-    if (this != &other) *this = Format(other);
+// The moved-from one is left with the layout "()".
+RuntimeFormat::RuntimeFormat(RuntimeFormat&& other) noexcept : Format(other), owned_(std::move(other.owned_)) {
+    other.program_ = detail::kEmptyProgram;
+}
+
+RuntimeFormat& RuntimeFormat::operator=(const RuntimeFormat& other) {
+    if (this != &other) *this = RuntimeFormat(other);
     return *this;
 }
 
-Format& Format::operator=(Format&& other) noexcept {
+RuntimeFormat& RuntimeFormat::operator=(RuntimeFormat&& other) noexcept {
     std::swap(program_, other.program_);
     std::swap(owned_, other.owned_);
     return *this;
 }
+
+RuntimeFormat::~RuntimeFormat() = default;
 
 Output Format::write(std::span<const Item> items, Charset charset) const {
     struct Collect : RecordSink {

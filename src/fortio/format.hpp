@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -90,28 +91,18 @@ struct DataSlot {
 // outside ASCII are then counted in bytes). Items are written as they stand in both.
 enum class Charset { codePage437, utf8 };
 
-// A parsed layout. A layout of the program's own text is parsed while the program is compiled,
-// `fortio::layout<"(I3,F8.4)">` (one that does not parse does not compile), and its Format only
-// refers to that table; a layout made at run time is parsed by the constructor into a program
-// the Format owns.
+class RuntimeFormat;
+
+// A parsed layout, which refers to its program as a string_view refers to its text. A layout of
+// the program's own text is parsed while the program is compiled, `fortio::layout<"(I3,F8.4)">`
+// (one that does not parse does not compile), into a table that lasts as long as the program; a
+// layout made at run time is parsed by a RuntimeFormat, which owns its program and is a Format.
 class Format {
 public:
-    // Parses the layout; throws FormatError with the layout in the message when it does not parse.
-    explicit Format(std::string_view layout);
     // A program parsed at compile time; see fortio::layout.
     constexpr explicit Format(const detail::Program& program) : program_(program) {}
-    constexpr Format(const Format& other) : program_(other.program_) {
-        if (other.owned_) copyOwned(other);
-    }
-    constexpr Format(Format&& other) noexcept : program_(other.program_), owned_(other.owned_) {
-        other.program_ = detail::kEmptyProgram;
-        other.owned_ = nullptr;
-    }
-    Format& operator=(const Format& other);
-    Format& operator=(Format&& other) noexcept;
-    constexpr ~Format() {
-        if (owned_) deleteOwned();
-    }
+    // Not of a RuntimeFormat about to end, whose program ends with it.
+    Format(const RuntimeFormat&&) = delete;
 
     std::string_view text() const { return program_.text; }
 
@@ -145,13 +136,25 @@ public:
     // FormatError when the layout has no data descriptor left for them.
     std::vector<DataSlot> dataSlots(std::size_t itemCount) const;
 
+protected:
+    detail::Program program_;
+};
+
+// A layout made at run time (the tool's, the form page's indices of two lines), parsed into a
+// program of its own.
+class RuntimeFormat : public Format {
+public:
+    // Parses the layout; throws FormatError with the layout in the message when it does not parse.
+    explicit RuntimeFormat(std::string_view layout);
+    RuntimeFormat(const RuntimeFormat& other);
+    RuntimeFormat(RuntimeFormat&& other) noexcept;
+    RuntimeFormat& operator=(const RuntimeFormat& other);
+    RuntimeFormat& operator=(RuntimeFormat&& other) noexcept;
+    ~RuntimeFormat();
+
 private:
     struct Owned;
-    void copyOwned(const Format& other);
-    void deleteOwned();
-
-    detail::Program program_;
-    Owned* owned_ = nullptr;  // the program of a layout parsed at run time
+    std::unique_ptr<Owned> owned_;
 };
 
 // The layout S, parsed at compile time: `static constexpr fortio::Format kHeading =

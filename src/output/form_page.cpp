@@ -256,7 +256,7 @@ void placeEntry(FormPage& page, const ObservedLine& obs, int n, int i, int c) {
             placeSingleIndices(line, obs, i, c + 25);
             return;
         }
-        const fortio::Format layout(withWidths(kPair, widths));
+        const fortio::RuntimeFormat layout(withWidths(kPair, widths));
         placeEnding(line, c + 29, render(layout, {idx[0], idx[1], idx[2], idx[3], idx[4], idx[5], flag}));
         return;
     }

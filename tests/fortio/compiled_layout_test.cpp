@@ -1,10 +1,12 @@
 // Layouts parsed at compile time write, read and describe their slots as the same layouts parsed
-// at run time (which the gfortran comparisons check), and a Format keeps its layout through
-// copies and moves of either kind.
+// at run time (which the gfortran comparisons check), and both keep their layout through copies
+// and moves.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -40,7 +42,7 @@ TEST(CompiledLayout, WritesAsTheLayoutParsedAtRunTime) {
         {layout<"(2/,E12.4,I5.3)">, {-0.000123f, int32_t{7}}},
     };
     for (const CompiledCase& c : kCases) {
-        const Format runTime(c.compiled.text());
+        const RuntimeFormat runTime(c.compiled.text());
         for (const Charset charset : {Charset::codePage437, Charset::utf8}) {
             const Output a = c.compiled.write(c.items, charset);
             const Output b = runTime.write(c.items, charset);
@@ -63,7 +65,7 @@ TEST(CompiledLayout, ReadsAsTheLayoutParsedAtRunTime) {
     int32_t i1 = 0, i2 = 0, h1 = 0, h2 = 0, k1 = 0, k2 = 0, l1 = 0, l2 = 0;
     char f1 = 0, f2 = 0, g1 = 0, g2 = 0, m1 = 0, m2 = 0;
     ASSERT_TRUE(kCard.read(card, {&d1, &i1, &f1, &h1, &k1, &l1, &g1, &m1}));
-    ASSERT_TRUE(Format(kCard.text()).read(card, {&d2, &i2, &f2, &h2, &k2, &l2, &g2, &m2}));
+    ASSERT_TRUE(RuntimeFormat(kCard.text()).read(card, {&d2, &i2, &f2, &h2, &k2, &l2, &g2, &m2}));
     EXPECT_EQ(d1, d2);
     EXPECT_EQ(std::vector<int32_t>({i1, h1, k1, l1}), std::vector<int32_t>({i2, h2, k2, l2}));
     EXPECT_EQ(std::string({f1, g1, m1}), std::string({f2, g2, m2}));
@@ -71,21 +73,24 @@ TEST(CompiledLayout, ReadsAsTheLayoutParsedAtRunTime) {
     EXPECT_EQ(m1, 'Q');
 }
 
-TEST(CompiledLayout, CopiesAndMovesOfEitherKindKeepTheirLayout) {
+// A compiled layout is a view of a table that lasts; a copy of a run-time one owns a program of
+// its own, and one moved from is the layout "()".
+TEST(CompiledLayout, CopiesAndMovesKeepTheirLayout) {
+    static_assert(std::is_trivially_copyable_v<Format> && std::is_trivially_destructible_v<Format>);
     Format compiled = layout<"(I3,'c')">;
-    Format runTime("(I3,'r')");
-    Format copy = compiled;
-    compiled = runTime;           // a compiled one takes a program of its own
-    Format moved(std::move(runTime));
-    runTime = copy;               // a moved-from one takes a layout again
+    auto runTime = std::make_unique<RuntimeFormat>("(I3,'r')");
+    RuntimeFormat copy = *runTime;
+    RuntimeFormat moved(std::move(*runTime));
+    runTime.reset();  // the copies do not refer to it
+    compiled = copy;  // a view of the copy
     EXPECT_EQ(compiled.write({int32_t{5}}).records.at(0), "  5r");
     EXPECT_EQ(moved.write({int32_t{5}}).records.at(0), "  5r");
-    EXPECT_EQ(runTime.write({int32_t{5}}).records.at(0), "  5c");
-    EXPECT_EQ(copy.text(), "(I3,'c')");
-    Format from(std::move(moved));
-    EXPECT_EQ(moved.text(), "()");  // what is left after a move writes an empty record
+    RuntimeFormat from(std::move(moved));
+    EXPECT_EQ(moved.text(), "()");
     EXPECT_EQ(moved.write().records, std::vector<std::string>{""});
-    EXPECT_EQ(from.write({int32_t{1}}).records.at(0), "  1r");
+    moved = copy;
+    EXPECT_EQ(moved.write({int32_t{1}}).records.at(0), "  1r");
+    EXPECT_EQ(from.text(), "(I3,'r')");
 }
 
 }  // namespace
