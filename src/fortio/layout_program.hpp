@@ -433,7 +433,7 @@ consteval auto compileLayout() {
 template <LayoutText S>
 inline constexpr auto compiledLayout = compileLayout<S>();
 
-// The program of the layout "()", what a Format holds after it has been moved from.
+// The program of the layout "()", what a RuntimeFormat holds after it has been moved from.
 inline constexpr Program kEmptyProgram{compiledLayout<"()">.code, compiledLayout<"()">.pool, 0, false, "()"};
 
 }  // namespace fortio::detail
