@@ -125,8 +125,6 @@ class CalculatedPattern : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CalculatedPattern, FirstSolutionIsTheStructuresLattice) {
     const std::string name = GetParam();
-    // One published structure the search does not solve yet: an organic P21/n of 17 lines.
-    if (name == "monoclinic_thpp") GTEST_SKIP() << "not solved yet (see BENCHMARKS.md)";
     const Case c = readCase(fs::path(TELWORN_SOURCE_DIR) / "tests/indexing/data/cases" / (name + ".txt"));
     const Result r = index(c.lines, optionsFor());
     ASSERT_EQ(r.error, "");
