@@ -688,22 +688,21 @@ Result index(const std::vector<Peak>& input, const Options& options) {
     limits.progress = [&](const std::string& what) { note("searching " + what + " cells"); };
     const std::string punchedGroup = options.deck.empty() ? "" : deckSpaceGroup(options.deck);
     std::vector<Solution> found;
-    // The shapes of high symmetry first, which are quick; the monoclinic and triclinic searches
-    // only when those found no good cell (or only low systems are asked for). The triclinic
-    // search finds the primitive cells of centred lattices of every system.
+    // The shapes of high symmetry first, which are quick; the monoclinic search only when those
+    // found no good cell, and the triclinic one, the slowest, only when the monoclinic found none
+    // either (or when only low systems are asked for). The triclinic search finds the primitive
+    // cells of centred lattices of every system.
     auto asked = [&](const char* letters) { return options.systems.find_first_of(letters) != std::string::npos; };
-    std::string high, low;
+    std::string high;
     if (asked("C")) high += 'C';
     if (asked("TC")) high += 'T';
     if (asked("HR")) high += 'H';
     if (asked("OTCH")) high += 'O';
-    if (asked("MO")) low += 'M';
-    low += 'A';
+    const std::string stages[] = {high, asked("MO") ? "M" : "", "A"};
     bool timedOut = false;
-    for (int stage = 0; stage < 2; ++stage) {
-        const std::string& shapes = stage == 0 ? high : low;
+    for (const std::string& shapes : stages) {
         if (shapes.empty()) continue;
-        if (stage == 1 && !found.empty()) {
+        if (&shapes != &stages[0] && !found.empty()) {
             const auto best = std::max_element(found.begin(), found.end(), [](const Solution& x, const Solution& y) {
                 return rankingFigure(x) < rankingFigure(y);
             });
