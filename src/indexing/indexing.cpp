@@ -729,15 +729,15 @@ Result index(const std::vector<Peak>& input, const Options& options) {
         if (kx != ky) return kx > ky;
         return x.volume < y.volume;
     });
+    // A rhombohedral lattice counts as of the symmetry of the hexagonal cells that are its
+    // multiples (three and nine times its volume on hexagonal axes).
+    auto family = [](char system) { return system == 'R' ? rank('H') : rank(system); };
     for (const Solution& s : found) {
         bool keep = true;
         for (const Solution& kept : result.solutions)
             if (sameReduced(kept.reduced, s.reduced)) keep = false;
         // A multiple of a plausible smaller cell of no lower symmetry that leaves at most one line
-        // fewer unindexed (an impurity line it happens to fit) goes, wherever the smaller ranks. A
-        // rhombohedral lattice counts here as of the symmetry of the hexagonal cells that are its
-        // multiples (three and nine times its volume on hexagonal axes).
-        auto family = [](char system) { return system == 'R' ? rank('H') : rank(system); };
+        // fewer unindexed (an impurity line it happens to fit) goes, wherever the smaller ranks.
         for (const Solution& other : found) {
             const double ratio = volumeOf(s.reduced) / volumeOf(other.reduced);
             if (ratio > 1.9 && std::fabs(ratio - std::round(ratio)) < 0.03 * ratio && family(other.system) >= family(s.system) &&
