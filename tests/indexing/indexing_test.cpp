@@ -182,6 +182,24 @@ struct WholeRun {
     }
 };
 
+// An orthorhombic C lattice (Cmcm, 5.23 x 8.24 x 8.46 A) whose primitive cell is monoclinic with
+// a and c nearly equal: refined as that cell, b went 0.31 % long; the lattice check names it B,
+// which was refined as a primitive cell of twice the volume; and a setting with the centring on
+// the wrong pair of axes, seven lines unindexed, could be the deck's. The first solution is the
+// C lattice, and its deck indexes every line but the impurity.
+TEST(Indexing, OrthorhombicCNotItsMonoclinicPrimitiveCell) {
+    const Case c = readCase(fs::path(TELWORN_SOURCE_DIR) / "tests/indexing/data/orthorhombic_c_near_monoclinic.txt");
+    const Result r = index(c.lines, optionsFor());
+    ASSERT_FALSE(r.solutions.empty()) << r.error;
+    const Solution& first = r.solutions.front();
+    EXPECT_EQ(first.system, 'O');
+    EXPECT_EQ(first.lattice, 'C');
+    EXPECT_TRUE(sameLattice(first.reduced, c.niggli));
+    WholeRun deck(first.deck);
+    EXPECT_LE(deck.run.ds.pattern.unindexedCount, 1);
+    EXPECT_EQ(deck.run.ds.crystalSystem, 'O');
+}
+
 // The deck with card 1's cell and card 2 taken away, the line indices blanked and the system
 // code X: a pattern as an editor gets it before indexing.
 std::string withoutCell(const std::string& deck) {
