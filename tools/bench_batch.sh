@@ -4,7 +4,9 @@
 #     summary): the rate without the batch, measured on the first 2,000 decks at most;
 #   - by telworn-batch with one job, and with one job per core;
 # decks per second of each, the ratios the targets name, and the peak resident memory of the
-# largest telworn process of the batch (a job's process evaluates up to 500 decks).
+# largest telworn process of the batch (a job's process evaluates up to 500 decks). The
+# machine's own ceiling is measured beside it: a CPU-bound loop run once, then once per core at
+# the same time (the same ratio of a program that shares nothing).
 #
 #   tools/bench_batch.sh [DECKS]        (default 2000; JOBS=N sets the jobs of the last run,
 #                                        default the number of cores)
@@ -48,24 +50,37 @@ cat >"$work/timed" <<EOF
 exec /usr/bin/time -a -o "$work/rss" -f %M "$build/telworn" "\$@"
 EOF
 chmod +x "$work/timed"
+# Each batch writes a folder of its own, on a disk written out before it starts: the removal or
+# the write-back of another batch's folders would fall into its time.
 batch() {
   local jobs=$1 start
-  rm -rf "$work/out" "$work/rss"
+  rm -f "$work/rss"
+  sync
   start=$(now)
   find "$work/decks" -name '*.dat' | sort | "$build/telworn-batch" -j "$jobs" --list - \
-    --telworn "$work/timed" --vld "$vld" --out "$work/out" >/dev/null 2>&1 || true
+    --telworn "$work/timed" --vld "$vld" --out "$work/out-$jobs" >/dev/null 2>&1 || true
   rate "$count" "$start" "$(now)"
 }
+load_one=$(cut -d' ' -f1-3 /proc/loadavg)
 one_job=$(batch 1)
 rss_one=$(sort -n "$work/rss" | tail -1)
+load_all=$(cut -d' ' -f1-3 /proc/loadavg)
+# The ceiling, just before the batch on every core: a loop of arithmetic alone, once and then
+# $cores times at the same time.
+spin() { awk 'BEGIN { for (i = 0; i < 2e7; i++) s += i }'; }
+start=$(now); spin; one_spin=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
+start=$(now); for i in $(seq "$cores"); do spin & done; wait
+all_spin=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
 all_jobs=$(batch "$cores")
 rss_all=$(sort -n "$work/rss" | tail -1)
-rows=$(($(wc -l <"$work/out/summary.csv") - 1))
+rows=$(($(wc -l <"$work/out-$cores/summary.csv") - 1))
 
-echo "decks: $count ($rows rows), cores: $cores, load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "decks: $count ($rows rows), cores: $cores, load before the batch of 1 job: $load_one, of $cores jobs: $load_all"
 echo "one process per deck:  $one_process decks/s (first $single decks)"
 echo "telworn-batch, 1 job:  $one_job decks/s   peak RSS of a process: $rss_one KB"
 echo "telworn-batch, $cores jobs: $all_jobs decks/s   peak RSS of a process: $rss_all KB"
 awk -v a="$one_job" -v p="$one_process" -v all="$all_jobs" -v c="$cores" 'BEGIN {
   printf "1 job / one process per deck: %.2f (target 5)\n", a / p
   printf "%d jobs / 1 job: %.2f = %.2f x cores (target 0.8)\n", c, all / a, all / a / c }'
+awk -v one="$one_spin" -v all="$all_spin" -v c="$cores" 'BEGIN {
+  printf "ceiling, a CPU-bound loop %d times at once / once: %.2f = %.2f x cores\n", c, c * one / all, one / all }'

@@ -19,6 +19,12 @@ namespace telworn {
 // one are a deck of their own. An empty text is one empty deck. Each deck keeps its records with
 // the line ends they had.
 std::vector<std::string> splitDecks(std::string_view text);
+// Where each of those decks lies in the text: its first byte and its length in bytes.
+struct DeckRange {
+    std::size_t first = 0;
+    std::size_t bytes = 0;
+};
+std::vector<DeckRange> deckRanges(std::string_view text);
 
 // A deck to evaluate and the name of its folder.
 struct Deck {
@@ -54,8 +60,9 @@ struct ManyDecksOptions {
 
 // Evaluates each deck in a run of its own into `outDir/<name>/` (created when missing): the same
 // files, byte for byte, as a single run of the deck in that folder writes, and the console
-// output as `console.txt`. Nothing of one run reaches the next; the auxiliary files are those of
-// `auxiliary`, read once. A deck whose evaluation fails inside (an internal error) ends with
+// output as `console.txt`, each made in memory and written with one call once the run is over (a
+// file that cannot be written makes the deck's status 1, with the reason). Nothing of one run
+// reaches the next; the auxiliary files are those of `auxiliary`, read once. A deck whose evaluation fails inside (an internal error) ends with
 // status 1 and the error as its reason; the others go on.
 std::vector<DeckOutcome> evaluateDecks(const std::shared_ptr<const Auxiliary>& auxiliary,
                                        const std::vector<Deck>& decks, const std::string& outDir,

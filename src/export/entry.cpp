@@ -174,11 +174,16 @@ int32_t leadingNumber(const std::string& text) {
 }
 
 // The title of each reference's code, as the reference-code file of the run gives it (records
-// "(A6,A72)": the code, then the title).
+// "(A6,A72)": the code, then the title); read once for many runs when the run shares them.
 void journalNames(const Run& run, std::vector<ExportReference>& references) {
-    const std::string& name = run.files.auxiliaryNames[2];
+    const std::string& name = run.files.auxiliaryNames[kReferenceCodes];
     InputUnit file;
-    if (references.empty() || name.empty() || !run.files.openInput(file, name)) return;
+    if (references.empty() || name.empty()) return;
+    if (run.files.auxiliary)
+        file.openShared(run.files.auxiliary->records(kReferenceCodes));
+    else
+        run.files.openInput(file, name);
+    if (!file.isOpen()) return;
     while (std::optional<std::string> record = file.next()) {
         const std::string code = trimmed(std::string_view(*record).substr(0, 6));
         for (ExportReference& r : references)

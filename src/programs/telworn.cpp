@@ -1,4 +1,5 @@
 // telworn: evaluates one crystallographic and powder-diffraction data set per run.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <iostream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -30,6 +32,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: telworn [--vld FILE] [--cif FILE] [--json FILE] [--svg FILE] [--no-wait] [DATAFILE]\n"
     "       telworn --out DIR [--vld FILE] [--cif FILE] [--json FILE] [--svg FILE] DATAFILE...\n"
+    "       telworn --decks DATAFILE...\n"
     "       telworn --help | --version\n"
     "\n"
     "Evaluates the data set in DATAFILE (a control card followed by the card deck of one\n"
@@ -49,6 +52,10 @@ constexpr const char* kUsage =
     "as console.txt and the exports under the names given, in that folder. One line per deck on\n"
     "standard output: deck, exit status, seconds and the reason it was not evaluated (or its\n"
     "first error), separated by tabs. The exit status is the highest of the decks'.\n"
+    "\n"
+    "With --decks, nothing is evaluated: one line per deck of every DATAFILE, split as --out\n"
+    "splits it, gives the file's number among the DATAFILEs (from 1), the deck's first byte\n"
+    "(from 0) and its length in bytes, separated by tabs; a file that cannot be read has none.\n"
     "\n"
     "After the run, each option given writes one more file:\n"
     "  --cif FILE   the entry as CIF 1.1 (core and powder dictionaries)\n"
@@ -84,6 +91,33 @@ bool sameFile(const std::string& path, const std::string& other) {
     return resolved(path) == resolved(other);
 }
 
+// The auxiliary files of the runs, so that no export replaces one: the identity of each file
+// that exists, and the name of each that does not, made once for all the runs that share them.
+class AuxiliaryFiles {
+public:
+    explicit AuxiliaryFiles(const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            struct stat st {};
+            if (name.empty()) continue;
+            if (::stat(name.c_str(), &st) == 0)
+                present_.emplace_back(st.st_dev, st.st_ino);
+            else
+                missing_.push_back(name);
+        }
+    }
+    // True when `path` is one of them, or names where a missing one would be.
+    bool holds(const std::string& path) const {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0)
+            return std::find(present_.begin(), present_.end(), std::pair(st.st_dev, st.st_ino)) != present_.end();
+        return std::any_of(missing_.begin(), missing_.end(), [&](const std::string& m) { return sameFile(path, m); });
+    }
+
+private:
+    std::vector<std::pair<dev_t, ino_t>> present_;
+    std::vector<std::string> missing_;
+};
+
 bool writeExport(const Export& x, const telworn::Entry& entry) {
     if (x.path == kStandardOutput) {
         x.write(entry, std::cout);
@@ -92,9 +126,13 @@ bool writeExport(const Export& x, const telworn::Entry& entry) {
         std::cerr << "telworn: " << x.option << ": cannot write the standard output\n";
         return false;
     }
+    // Made whole in memory, then written with one call.
+    std::ostringstream text;
+    x.write(entry, text);
     std::ofstream out(x.path, std::ios::binary | std::ios::trunc);
     if (out) {
-        x.write(entry, out);
+        const std::string_view bytes = text.view();
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.close();
     }
     if (!out) {
@@ -123,23 +161,31 @@ void tellStandardError(const telworn::Run& run, const std::vector<std::string>& 
 }
 
 // The exports of one run, written after it; `folder` is put before the name of each that does
-// not go to the standard output. Returns the run's status, or kExportFailed when one could not
-// be written.
-int writeExports(const std::vector<Export>& exports, const telworn::Run& run, int status, const std::string& folder) {
+// not go to the standard output, and none replaces an auxiliary file of the run. Returns the
+// run's status, or kExportFailed when one could not be written.
+int writeExports(const std::vector<Export>& exports, const telworn::Run& run, int status, const std::string& folder,
+                 const AuxiliaryFiles& auxiliary) {
     if (exports.empty()) return status;
     const telworn::Entry entry = telworn::describeEntry(run, status);
     for (Export x : exports) {
         if (x.path != kStandardOutput) x.path = folder + x.path;
-        // The auxiliary files are known only once the file-name list has been read.
-        bool auxiliary = false;
-        for (const std::string& name : run.files.auxiliaryNames)
-            auxiliary = auxiliary || (x.path != kStandardOutput && !name.empty() &&
-                                      sameFile(x.path, run.files.path(name)));
-        if (auxiliary)
+        const bool isAuxiliary = x.path != kStandardOutput && auxiliary.holds(x.path);
+        if (isAuxiliary)
             std::cerr << "telworn: " << x.option << ": '" << x.path << "' is an auxiliary file of the run; not written\n";
-        if (auxiliary || !writeExport(x, entry)) status = kExportFailed;
+        if (isAuxiliary || !writeExport(x, entry)) status = kExportFailed;
     }
     return status;
+}
+
+// The decks of each data file, one line each, as --out splits them.
+int listDecks(const std::vector<std::string>& dataFiles) {
+    for (std::size_t k = 0; k < dataFiles.size(); ++k) {
+        const std::optional<std::string> text = telworn::readRegularFile(dataFiles[k]);
+        if (!text) continue;
+        for (const telworn::DeckRange& r : telworn::deckRanges(*text))
+            std::printf("%zu\t%zu\t%zu\n", k + 1, r.first, r.bytes);
+    }
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 
 // Every deck of the data files into DIR/<deck>/, in this process, one line each on standard output.
@@ -161,8 +207,11 @@ int evaluateIntoFolder(const std::string& outDir, const std::vector<std::string>
         fileNameList = options.installedFileNameList;
     }
     options.fileNameList = fileNameList;
+    const auto auxiliary = std::make_shared<const telworn::Auxiliary>(fileNameList);
+    // The files as this process read them, for every deck.
+    const AuxiliaryFiles auxiliaryFiles({auxiliary->names().begin(), auxiliary->names().end()});
     options.afterRun = [&](const telworn::Run& run, int status, const std::string& folder, std::string& reason) {
-        const int written = writeExports(exports, run, status, folder);
+        const int written = writeExports(exports, run, status, folder, auxiliaryFiles);
         if (written == kExportFailed && status != kExportFailed) reason = "an export could not be written";
         return written;
     };
@@ -174,7 +223,6 @@ int evaluateIntoFolder(const std::string& outDir, const std::vector<std::string>
         std::printf("%s\t%d\t%.6f\t%s\n", d.name.c_str(), d.status, d.seconds, d.reason.c_str());
         std::fflush(stdout);
     };
-    const auto auxiliary = std::make_shared<const telworn::Auxiliary>(fileNameList);
     // A file at a time: only the decks of one file are held at once.
     std::set<std::string> taken;
     for (const std::string& file : dataFiles)
@@ -188,7 +236,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> dataFile;  // at most one name, but for --out
     std::string fileNameList = telworn::kFileNameList;
     std::string cif, json, svg, outDir;
-    bool noWait = false;
+    bool noWait = false, listOnly = false;
 
     telworn::cli::CommandLine cli("telworn", kUsage, TELWORN_VERSION);
     CLI::App& app = cli.app();
@@ -199,8 +247,15 @@ int main(int argc, char** argv) {
     app.add_option("--svg", svg)->check(fileName);
     app.add_flag("--no-wait", noWait);
     app.add_option("--out", outDir)->check(telworn::cli::CommandLine::nonEmpty("a folder"));
+    app.add_flag("--decks", listOnly);
     app.add_option("DATAFILE", dataFile);
     if (const std::optional<int> end = cli.parse(argc, argv)) return *end;
+    if (listOnly) {
+        if (!outDir.empty() || !cif.empty() || !json.empty() || !svg.empty())
+            return cli.wrong("--decks evaluates nothing: no --out, --cif, --json or --svg with it");
+        if (dataFile.empty()) return cli.wrong("--decks needs at least one data file");
+        return listDecks(dataFile);
+    }
     if (outDir.empty() && dataFile.size() > 1) return cli.wrong("more than one data file (--out DIR evaluates several)");
     if (!outDir.empty() && dataFile.empty()) return cli.wrong("--out needs at least one data file");
 
@@ -248,7 +303,11 @@ int main(int argc, char** argv) {
         run.files.installedFileNameList = telworn::installedFileNameList();
         const int status = telworn::runDriver(run);
         tellStandardError(run, dataFile);
-        return writeExports(exports, run, status, "");
+        // The auxiliary files are known only once the file-name list has been read.
+        std::vector<std::string> auxiliaryNames;
+        for (const std::string& name : run.files.auxiliaryNames)
+            if (!name.empty()) auxiliaryNames.push_back(run.files.path(name));
+        return writeExports(exports, run, status, "", AuxiliaryFiles(auxiliaryNames));
     } catch (const std::exception& e) {
         std::cout.flush();
         std::cerr << "telworn: internal error: " << e.what() << '\n';

@@ -18,10 +18,10 @@ import argparse
 import csv
 import hashlib
 import functools
+import io
 import json
 import multiprocessing
 import os
-import re
 import shlex
 import shutil
 import subprocess
@@ -41,32 +41,42 @@ COLUMNS = ["deck", "file", "identifier", "names", "crystal_system", "space_group
            "M_N", "N_M", "F_N", "N_F", "exit_status", "reason", "seconds"]
 
 # One job: telworn evaluates the decks of the job's list in one process and says each deck as it
-# ends ("deck<TAB>status<TAB>seconds<TAB>reason"); the job passes the lines on. When the process
-# dies, or a deck takes longer than the time limit, the deck it was at gets its line and a new
-# process takes the rest. Each argument is "name<TAB>file".
+# ends ("deck<TAB>status<TAB>seconds<TAB>reason"), under the name the batch gave it (the file of
+# each deck is named so). The lines go to a file of the job, which the job passes on when the
+# process ends; a watchdog kills the process when no deck has ended for the time limit. The deck
+# it was at, when it dies or is killed, gets its line, and a new process takes the rest. Each
+# argument is "name<TAB>file".
 JOB = r"""
 names=(); files=()
 for a in "$@"; do names+=("${a%%$'\t'*}"); files+=("${a#*$'\t'}"); done
-i=0
-while [ "$i" -lt "${#files[@]}" ]; do
-  coproc TW { exec "$TELWORN_BATCH_EXE" --out "$TELWORN_BATCH_OUT" --vld "$TELWORN_BATCH_VLD" \
-    --json summary.json "${files[@]:i}" </dev/null 2>>"$TELWORN_BATCH_OUT/.stderr"; }
-  pid=$TW_PID
-  exec {out}<&"${TW[0]}"
-  timed_out=0
-  while :; do
-    if IFS= read -r -t "$TELWORN_BATCH_TIMEOUT" line <&"$out"; then
-      printf '%s\t%s\n' "${names[i]}" "${line#*$'\t'}"
-      i=$((i + 1))
-    else
-      [ $? -gt 128 ] && { timed_out=1; kill -KILL "$pid" 2>/dev/null; }
-      break
+lines="$TELWORN_BATCH_OUT/.lines.$HOSTNAME.$$"
+# Kills process $1 once its lines have not grown for the time limit (in microseconds).
+watch() {
+  local last=${EPOCHREALTIME/./}
+  : >"$lines.seen"
+  while sleep "$TELWORN_BATCH_POLL"; do
+    if [ "$lines" -nt "$lines.seen" ]; then
+      : >"$lines.seen"; last=${EPOCHREALTIME/./}
+    elif (( ${EPOCHREALTIME/./} - last >= TELWORN_BATCH_TIMEOUT_US )); then
+      : >"$lines.timeout"; kill -KILL "$1"; return
     fi
   done
-  exec {out}<&-
+}
+i=0
+while [ "$i" -lt "${#files[@]}" ]; do
+  rm -f "$lines.timeout"
+  "$TELWORN_BATCH_EXE" --out "$TELWORN_BATCH_OUT" --vld "$TELWORN_BATCH_VLD" --json summary.json \
+    "${files[@]:i}" </dev/null >"$lines" 2>>"$TELWORN_BATCH_OUT/.stderr" &
+  pid=$!
+  watch "$pid" </dev/null >/dev/null 2>&1 &
+  dog=$!
   wait "$pid"; status=$?
+  kill "$dog" 2>/dev/null; wait "$dog" 2>/dev/null
+  mapfile -t ended <"$lines"
+  [ "${#ended[@]}" -eq 0 ] || printf '%s\n' "${ended[@]}"
+  i=$((i + ${#ended[@]}))
   [ "$i" -lt "${#files[@]}" ] || break
-  if [ "$timed_out" = 1 ]; then
+  if [ -e "$lines.timeout" ]; then
     printf '%s\ttimeout\t%s\ttimeout after %s s\n' "${names[i]}" "$TELWORN_BATCH_TIMEOUT" "$TELWORN_BATCH_TIMEOUT"
   elif [ "$status" -gt 128 ]; then
     printf '%s\tsignal %d\t0\tsignal %d\n' "${names[i]}" $((status - 128)) $((status - 128))
@@ -75,35 +85,9 @@ while [ "$i" -lt "${#files[@]}" ]; do
   fi
   i=$((i + 1))
 done
+rm -f "$lines" "$lines.seen" "$lines.timeout"
 exit 0
 """
-
-
-def is_control_card(record):
-    """A control card (the rule of telworn --out): integer fields in columns 1-75
-    ("(7I5,5X,5I5,2(4X,I1))") with IJOB punched, columns 36-40 blank, and no card type in columns
-    76-80 (every card of a deck has one). `record` is bytes without its line end."""
-    if record.endswith(b"\r"):
-        record = record[:-1]
-    if len(record) > 80:
-        return False
-    text = record.ljust(80)
-    return all(c in b" -0123456789" for c in text[:75]) and text[75:80].strip() == b"" and \
-        text[:5].strip() != b"" and text[35:40].strip() == b""
-
-
-# A record that may be a control card: up to 80 characters of blanks, digits and minus signs.
-CANDIDATE = re.compile(rb"^[ 0-9-]{1,80}\r?$", re.M)
-
-
-def split_decks(data):
-    """The decks of a data file: each control card starts a deck, and the records before the first
-    one are a deck of their own; an empty file is one empty deck."""
-    starts = [m.start() for m in CANDIDATE.finditer(data) if is_control_card(m.group(0))]
-    if not starts or starts[0] != 0:
-        starts.insert(0, 0)
-    starts.append(len(data))
-    return [data[a:b] for a, b in zip(starts, starts[1:])]
 
 
 def stem(path):
@@ -116,31 +100,69 @@ def stem(path):
 
 
 class Deck:
-    def __init__(self, name, path, source, key, text):
+    __slots__ = ("name", "path", "source", "key", "text", "staged")
+
+    def __init__(self, name, path, source, key, text, staged):
         self.name, self.path = name, path
         self.source = source  # the file telworn reads, an absolute path
         self.key = key        # a hash of the deck and the program's version; None: the file cannot be read
         self.text = text      # the deck's text when it must be written for telworn, else None
+        # True when telworn is given the deck as a file of its own under its name: a deck of a file
+        # of several, a name taken twice, a file name that a line of telworn's could not carry.
+        self.staged = staged
 
 
-def scan_file(version, path):
-    """The decks of one file as (key, text): the text only of a file of several decks (they are
-    written out one by one); None for a file that cannot be read."""
-    try:
-        with open(path, "rb") as f:
-            decks = split_decks(f.read())
-    except OSError:
-        return None
-    return [(hashlib.sha256(version + b"\0" + t).hexdigest()[:32], t if len(decks) > 1 else None) for t in decks]
+# Files whose decks one call of scan_files finds.
+FILES_AT_ONCE = 256
 
 
-def deck_list(paths, version, mapper):
-    """Every deck of the files, in order, with unique names."""
-    out, taken = [], set()
+def scan_files(program, paths):
+    """What the batch needs of some files, for each (absolute path, deck name, plain name, decks):
+    the decks as a list of (key, text), the text only of a file of several decks (they are
+    written out one by one); None for a file that cannot be read, False for one that is not
+    there. Where each deck lies telworn says (telworn --decks), as it splits a file itself; a file
+    it gives no deck of is one deck."""
+    exe, version = program
     here = os.getcwd()
-    for path, decks in zip(paths, mapper(functools.partial(scan_file, version.encode()), paths)):
+    ranges = {}
+    try:
+        listed = subprocess.run([exe, "--decks", "--"] + paths, stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=600).stdout
+    except (OSError, subprocess.SubprocessError):
+        listed = b""
+    for line in listed.splitlines():
+        fields = line.split(b"\t")
+        if len(fields) == 3 and all(f.isdigit() for f in fields):
+            ranges.setdefault(int(fields[0]) - 1, []).append((int(fields[1]), int(fields[2])))
+    found = []
+    for k, path in enumerate(paths):
         source = os.path.normpath(os.path.join(here, path))
-        base_name = "".join("_" if c in "\t\n\r" else c for c in stem(path))
+        name = stem(path)
+        plain = not any(c in source for c in "\t\n\r")
+        if not plain:
+            name = "".join("_" if c in "\t\n\r" else c for c in name)
+        try:
+            with open(path, "rb") as f:
+                data = f.read()
+        except OSError:
+            found.append((source, name, plain, None if os.path.lexists(path) else False))
+            continue
+        decks = [data[first:first + size] for first, size in ranges.get(k, [(0, len(data))])]
+        found.append((source, name, plain, [(hashlib.sha256(version + b"\0" + t).hexdigest()[:32],
+                                             t if len(decks) > 1 else None) for t in decks]))
+    return found
+
+
+def deck_list(paths, exe, version, mapper):
+    """Every deck of the files, in order, with unique names, and the files that are not there."""
+    out, missing, taken = [], [], set()
+    parts = [paths[k:k + FILES_AT_ONCE] for k in range(0, len(paths), FILES_AT_ONCE)]
+    scanned = (found for part in mapper(functools.partial(scan_files, (exe, version.encode())), parts)
+               for found in part)
+    for path, (source, base_name, plain, decks) in zip(paths, scanned):
+        if decks is False:
+            missing.append(path)
+            continue
         for i, (key, text) in enumerate(decks or [(None, None)]):
             name = base_name if not decks or len(decks) == 1 else "%s-%04d" % (base_name, i + 1)
             base, n = name, 1
@@ -148,8 +170,8 @@ def deck_list(paths, version, mapper):
                 n += 1
                 name = "%s.%d" % (base, n)
             taken.add(name)
-            out.append(Deck(name, path, source, key, text))
-    return out
+            out.append(Deck(name, path, source, key, text, not plain or name != base_name))
+    return out, missing
 
 
 def read_journal(out):
@@ -303,38 +325,42 @@ def main(argv):
         problems.append("no file-name list: give one with --vld FILE")
     if shutil.which("parallel") is None:
         problems.append("GNU parallel is not installed (Debian package parallel)")
-    for path in args.decks:
-        if not os.path.lexists(path):
-            problems.append("%s: no such deck file" % path)
     if problems:
         for p in problems:
             print("telworn-batch: " + p, file=sys.stderr)
         return 2
 
-    out = os.path.abspath(args.out)
-    staged = os.path.join(out, STAGED)
-    os.makedirs(staged, exist_ok=True)
     version = program_version(exe)
     # The files are read and hashed, and the rows made from the summaries, by a process a core:
     # this process only hands the decks out and takes their lines in.
     pool = multiprocessing.get_context("fork").Pool(min(os.cpu_count() or 1, 16)) if len(args.decks) > 200 else None
-    mapper = (lambda f, items: pool.imap(f, items, chunksize=64)) if pool else map
-    decks = deck_list(args.decks, version, mapper)
+    mapper = (lambda f, items: pool.imap(f, items)) if pool else map
+    decks, missing = deck_list(args.decks, exe, version, mapper)
+    if missing:
+        for path in missing:
+            print("telworn-batch: %s: no such deck file" % path, file=sys.stderr)
+        return 2
+    out = os.path.abspath(args.out)
+    staged = os.path.join(out, STAGED)
+    os.makedirs(staged, exist_ok=True)
     journal = read_journal(out) if args.resume else {}
     pending, done_rows = [], {}
+    # The folders there are, read at once: a look for each deck's folder would wait behind the
+    # creations of the folders of other batches in the same folder.
+    present = {e.name for e in os.scandir(out) if e.is_dir()}
     for d in decks:
         folder = os.path.join(out, d.name)
         done = journal.get(d.name)
         # A run that ended by itself left its folder; a process that died may not have made one.
         if d.key is not None and done is not None and done[1] == d.key and \
-                (os.path.isdir(folder) or not done[2].isdigit()):
+                (d.name in present or not done[2].isdigit()):
             done_rows[d.name] = done
             continue
-        if os.path.isdir(folder):
+        if d.name in present:
             shutil.rmtree(folder)
         # telworn --out names a file of one deck after the file; any other deck is given to it as a
         # file of its own under its name.
-        if d.name != stem(d.path) or any(c in d.source for c in "\t\n\r"):
+        if d.staged:
             original, d.source = d.source, os.path.join(staged, d.name + ".dat")
             if os.path.lexists(d.source):
                 os.remove(d.source)
@@ -350,22 +376,30 @@ def main(argv):
         pending.append(d)
 
     by_name = {d.name: d for d in decks}
+    made = []  # the rows being made by the pool
     if pending:
         job = os.path.join(out, ".job.sh")
         with open(job, "w") as f:
             f.write(JOB)
-        env = dict(os.environ, TELWORN_BATCH_EXE=exe, TELWORN_BATCH_VLD=os.path.abspath(vld),
-                   TELWORN_BATCH_OUT=out, TELWORN_BATCH_TIMEOUT="%g" % args.timeout)
-        command = ["parallel", "--will-cite", "--line-buffer", "--jobs", str(args.jobs),
-                   "--joblog", os.path.join(out, "joblog")]
+        variables = {"TELWORN_BATCH_EXE": exe, "TELWORN_BATCH_VLD": os.path.abspath(vld), "TELWORN_BATCH_OUT": out,
+                     "TELWORN_BATCH_TIMEOUT": "%g" % args.timeout,
+                     "TELWORN_BATCH_TIMEOUT_US": "%d" % max(1, round(args.timeout * 1e6)),
+                     # The watchdog looks four times within the time limit, at most once a second.
+                     "TELWORN_BATCH_POLL": "%g" % min(1.0, args.timeout / 4)}
+        env = dict(os.environ, **variables)
+        # Each job's lines are passed on whole when it ends (parallel's default): nothing of the
+        # batch reads or copies them deck by deck while the jobs run.
+        command = ["parallel", "--will-cite", "--jobs", str(args.jobs), "--joblog", os.path.join(out, "joblog")]
         if args.sshloginfile:
             # The machines share the output folder and have telworn at the same path.
             command += ["--sshloginfile", args.sshloginfile]
-            for v in ("TELWORN_BATCH_EXE", "TELWORN_BATCH_VLD", "TELWORN_BATCH_OUT", "TELWORN_BATCH_TIMEOUT"):
+            for v in variables:
                 command += ["--env", v]
-        # Decks per process: many, so that starting a process is cheap beside its runs; few enough
-        # that every job slot stays busy to the end.
-        per_job = max(1, min(500, -(-len(pending) // (4 * args.jobs))))
+        # Decks per process: many, so that starting a process is cheap beside its runs (no job of
+        # fewer than 100 decks when there are that many); few enough that every job slot stays
+        # busy to the end (up to four rounds of jobs, none of more than 500 decks).
+        rounds = max(1, min(4, len(pending) // (100 * args.jobs)))
+        per_job = max(1, min(500, -(-len(pending) // (rounds * args.jobs))))
         # The list is a file: written to parallel's input, it could fill the pipe while parallel
         # waits for its output to be read.
         inputs = os.path.join(out, ".pending")
@@ -376,6 +410,7 @@ def main(argv):
         with open(os.path.join(out, JOURNAL), "a", encoding="utf-8") as log, \
                 subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, env=env,
                                  encoding="utf-8", errors="replace") as p:
+            finished = []
             for line in p.stdout:
                 fields = line.rstrip("\n").split("\t", 3)
                 if len(fields) != 4 or fields[0] not in by_name:
@@ -385,16 +420,32 @@ def main(argv):
                 log.write("\t".join(entry) + "\n")
                 done_rows[d.name] = entry
                 progress.step(d.path)
+                # The rows of the decks done are made by the pool while the others run.
+                if pool:
+                    finished.append((out, d.name, d.path, entry))
+                    if len(finished) == ROWS_AT_ONCE:
+                        made.append(pool.apply_async(deck_rows, (finished,)))
+                        finished = []
+            if finished:
+                made.append(pool.apply_async(deck_rows, (finished,)))
         progress.end()
 
+    rows = {}
+    for result in made:
+        rows.update(result.get())
+    rest = [(out, d.name, d.path, done_rows.get(d.name)) for d in decks if d.name not in rows]
+    # The rows of the decks left (done before, or not run).
+    parts = [rest[k:k + ROWS_AT_ONCE] for k in range(0, len(rest), ROWS_AT_ONCE)]
+    for part in (pool.imap_unordered(deck_rows, parts) if pool else map(deck_rows, parts)):
+        rows.update(part)
     failed = 0
-    items = [(out, d.name, d.path, done_rows.get(d.name)) for d in decks]
     with open(os.path.join(out, "summary.csv"), "w", newline="", encoding="utf-8") as f:
         writer = csv.writer(f)
         writer.writerow(COLUMNS)
-        for row in (pool.imap(deck_row, items, chunksize=256) if pool else map(deck_row, items)):
-            writer.writerow(row)
-            failed += row[STATUS] != "0"
+        for d in decks:
+            line, failing = rows[d.name]
+            f.write(line)
+            failed += failing
     if pool:
         pool.close()
     print("telworn-batch: %d deck(s), %d failed; summary in %s" % (len(decks), failed, os.path.join(out, "summary.csv")))
@@ -402,6 +453,23 @@ def main(argv):
 
 
 STATUS = COLUMNS.index("exit_status")
+# Decks whose rows one task of the pool makes.
+ROWS_AT_ONCE = 256
+
+
+def deck_rows(items):
+    """The rows of some decks, by deck name: each as its line of summary.csv and whether the deck
+    failed."""
+    text = io.StringIO()
+    writer = csv.writer(text)
+    rows = {}
+    for item in items:
+        row = deck_row(item)
+        writer.writerow(row)
+        rows[item[1]] = (text.getvalue(), row[STATUS] != "0")
+        text.seek(0)
+        text.truncate()
+    return rows
 
 
 def deck_row(item):

@@ -49,9 +49,9 @@ bool Files::openInput(InputUnit& unit, std::string_view name) const {
 }
 
 bool Files::openOutput(OutputUnit& unit, std::string_view name) {
-    if (!memory) return unit.openFile(path(name));
+    if (!memory && !holdOutputs) return unit.openFile(path(name));
     auto [slot, added] = written.try_emplace(std::string(name));
-    unit.openMemory(&slot->second);
+    unit.openMemory(&slot->second, !holdOutputs);
     return true;
 }
 

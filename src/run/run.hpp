@@ -40,6 +40,10 @@ struct Files {
     std::shared_ptr<const Auxiliary> auxiliary;
     // In memory, the contents of each file the run wrote, by name, as a file would hold them.
     std::map<std::string, std::string, std::less<>> written;
+    // When set, the input files are read from the directory as usual, but the output files are
+    // only kept in `written` (their bytes, not their records), for the caller to write each with
+    // one call once the run is over.
+    bool holdOutputs = false;
     std::array<std::string, 5> auxiliaryNames;  // the five lines of the file-name list
     std::string dataFileName;
     // When set, the data file's text, read already (a deck of a file of several): the run takes it

@@ -33,11 +33,12 @@ bool OutputUnit::openFile(const std::string& path) {
     return true;
 }
 
-void OutputUnit::openMemory(std::string* contents) {
+void OutputUnit::openMemory(std::string* contents, bool keepRecords) {
     close();
     records_.clear();
     recordCount_ = 0;
     contents_ = contents;
+    keepRecords_ = keepRecords || !contents;
     if (contents_) contents_->clear();
     open_ = true;
 }
@@ -77,7 +78,7 @@ void OutputUnit::writeRecord(std::string_view record) {
         std::fwrite(record.data(), 1, record.size(), file_);
         std::fputc('\n', file_);
     } else {
-        records_.emplace_back(record);
+        if (keepRecords_) records_.emplace_back(record);
         if (contents_) {
             contents_->append(record);
             contents_->push_back('\n');

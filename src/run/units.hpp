@@ -31,8 +31,9 @@ public:
     // reads, which would otherwise hold the run).
     bool openFile(const std::string& path);
     // Keeps the records in memory (tests read them back with records()); with `contents`, also
-    // the file's bytes there, each record ended by a line feed as in a file.
-    void openMemory(std::string* contents = nullptr);
+    // the file's bytes there, each record ended by a line feed as in a file. Without
+    // `keepRecords`, only the bytes are kept.
+    void openMemory(std::string* contents = nullptr, bool keepRecords = true);
     void close();
     bool isOpen() const { return open_; }
 
@@ -61,6 +62,7 @@ private:
     std::FILE* file_ = nullptr;
     std::string* contents_ = nullptr;
     bool open_ = false;
+    bool keepRecords_ = true;
     std::size_t recordCount_ = 0;
     std::vector<std::string> records_;
     std::vector<Finding>* findings_ = nullptr;

@@ -77,7 +77,12 @@ cat >"$work/fake" <<EOF
 #!/usr/bin/env bash
 options=()
 while [ "\$#" -gt 0 ]; do
-  case \$1 in --out|--vld|--json) options+=("\$1" "\$2"); shift 2 ;; --version) echo fake; exit 0 ;; *) break ;; esac
+  case \$1 in
+    --out|--vld|--json) options+=("\$1" "\$2"); shift 2 ;;
+    --version) echo fake; exit 0 ;;
+    --decks) exec "$telworn" "\$@" ;;
+    *) break ;;
+  esac
 done
 for deck in "\$@"; do
   grep -q HANG "\$deck" && exec sleep 60

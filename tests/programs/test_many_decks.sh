@@ -62,8 +62,28 @@ zircon	0
 LINES
 diff "$work/odd.expected" "$work/odd.lines" || fail "lines of the odd decks"
 
+# A file of a deck that cannot be written is the deck's status 1 and its reason; the other files
+# of the deck are written.
+mkdir -p "$work/blocked/halite/TELWORN.OUT"
+s=0
+"$telworn" --out "$work/blocked" --vld "$vld" "$source_dir/examples/halite.dat" >"$work/blocked.txt" || s=$?
+[ "$s" -eq 1 ] || fail "status $s of a deck whose listing cannot be written"
+[ "$(cut -f1,2,4 "$work/blocked.txt")" = "$(printf 'halite\t1\tcannot create TELWORN.OUT: Is a directory')" ] ||
+  fail "line of a deck whose listing cannot be written: $(cat "$work/blocked.txt")"
+cmp -s "$work/blocked/halite/DATAFILE.OUT" "$work/forward/halite/DATAFILE.OUT" || fail "data-bank deck beside a listing not written"
+
+# --decks lists where each deck of each file lies, as --out splits them, and evaluates nothing.
+halite=$(wc -c <"$source_dir/examples/halite.dat")
+quartz=$(wc -c <"$source_dir/examples/quartz.dat")
+(cd "$work" && "$telworn" --decks two.dat missing.dat empty.dat folder.dat short.dat) >"$work/decks.txt"
+printf '1\t0\t%d\n1\t%d\t%d\n3\t0\t0\n5\t0\t%d\n' "$halite" "$halite" "$quartz" "$(wc -c <"$work/short.dat")" \
+  | diff - "$work/decks.txt" || fail "--decks"
+[ ! -e "$work/TELWORN.OUT" ] || fail "--decks evaluated a deck"
+
 # Wrong command lines.
 s=0; "$telworn" --out "$work/x" 2>/dev/null || s=$?; [ "$s" -eq 2 ] || fail "--out without decks: status $s"
 s=0; "$telworn" a.dat b.dat 2>/dev/null || s=$?; [ "$s" -eq 2 ] || fail "two decks without --out: status $s"
 s=0; "$telworn" --out "$work/x" --json TELWORN.OUT a.dat 2>/dev/null || s=$?; [ "$s" -eq 2 ] || fail "--json TELWORN.OUT: status $s"
+s=0; "$telworn" --decks 2>/dev/null || s=$?; [ "$s" -eq 2 ] || fail "--decks without files: status $s"
+s=0; "$telworn" --decks --out "$work/x" a.dat 2>/dev/null || s=$?; [ "$s" -eq 2 ] || fail "--decks with --out: status $s"
 echo "many-deck test passed"
