@@ -135,7 +135,7 @@ std::string layoutAndRecord(std::string_view bytes) {
         start = next;
     }
     try {
-        const fortio::Format layout(layoutText);
+        const fortio::RuntimeFormat layout(layoutText);
         // One target of the right kind per descriptor; the values read are then written back.
         const std::vector<fortio::DataSlot> slots = layout.dataSlots();
         std::vector<int32_t> integers(slots.size());

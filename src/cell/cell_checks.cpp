@@ -238,7 +238,7 @@ void ESDcrd(Run& run) {
                         : P <= 1000 ? "D "
                         : P <= 5000 ? "D-"
                                     : "F ";
-    static const fortio::Format kEsdCard("(A52,I4,A1,1X,A2,11X,A7,A1,'2')");
+    static constexpr fortio::Format kEsdCard = fortio::layout<"(A52,I4,A1,1X,A2,11X,A7,A1,'2')">;
     auto records = kEsdCard.write({card::field(ds.esdCardText, 1, 52), P, ds.cell.esdEstimated, grade,
                                    ds.dataSetId, cardSystemCode(ds)})
                        .records;

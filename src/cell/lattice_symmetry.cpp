@@ -213,7 +213,7 @@ void SYMCHK(Run& run, LatticeSymmetry& sym, const LatticeForm& f) {
     else if (n == 17) iToC = f.C + 2 * std::fabs(f.E) > 3 * f.A;
     else if (n == 27) iToC = f.C + 2 * std::fabs(f.D) > 3 * f.B;
     else {
-        static const fortio::Format kRefused("('  SUBROUTINE SYMCHK given ISEQ= ',I3)");
+        static constexpr fortio::Format kRefused = fortio::layout<"('  SUBROUTINE SYMCHK given ISEQ= ',I3)">;
         writeBanner(run.files.report, 2);
         ++run.ds.errorCount;
         run.files.report.write(kRefused, {n});
@@ -476,18 +476,18 @@ void SYM(Run& run) {
         // 7. The metric implies another lattice than the data set declares.
         ++ds.warningCount;
         writeBanner(run.files.report, 1);
-        static const fortio::Format kExceeds("('   METRIC SYMMETRY EXCEEDS CRYSTAL SYMMETRY')");
-        static const fortio::Format kMayBeWrong("('   REDUCED FORM may not be CORRECT')");
+        static constexpr fortio::Format kExceeds = fortio::layout<"('   METRIC SYMMETRY EXCEEDS CRYSTAL SYMMETRY')">;
+        static constexpr fortio::Format kMayBeWrong = fortio::layout<"('   REDUCED FORM may not be CORRECT')">;
         run.files.report.write(metricExceeds(ds.crystalSystem, sym.reducedLattice) ? kExceeds : kMayBeWrong);
-        static const fortio::Format kLattices(
-            "(' ',5X,'QX BRAVAIS LATTICE = ',A2,2X,'BRAVAIS LATTICE FROM REDUCED CELL=',A2)");
+        static constexpr fortio::Format kLattices =
+            fortio::layout<"(' ',5X,'QX BRAVAIS LATTICE = ',A2,2X,'BRAVAIS LATTICE FROM REDUCED CELL=',A2)">;
         run.files.report.write(kLattices, {sym.qxLattice, sym.reducedLattice});
-        static const fortio::Format kCell("(' ',5X,A2,' CELL PARAMETERS:',3F8.3,3F8.2)");
+        static constexpr fortio::Format kCell = fortio::layout<"(' ',5X,A2,' CELL PARAMETERS:',3F8.3,3F8.2)">;
         const float* cc = sym.conventionalCell;
         run.files.report.write(kCell, {sym.reducedLattice, cc[0], cc[1], cc[2], cc[3], cc[4], cc[5]});
         // The matrix from the input cell of the data set to the conventional cell.
         const Matrix3 total = MATprd(sym.conventionalMatrix, rec.matrix);
-        static const fortio::Format kMatrix("(' ',5X,' MATRIX (INITIAL TO ',A2,'): ',3F4.1,'/',3F4.1,'/',3F4.1)");
+        static constexpr fortio::Format kMatrix = fortio::layout<"(' ',5X,' MATRIX (INITIAL TO ',A2,'): ',3F4.1,'/',3F4.1,'/',3F4.1)">;
         fortio::Items items{sym.reducedLattice};
         for (int k = 1; k <= 9; ++k) items.emplace_back(total.element(k));
         run.files.report.write(kMatrix, items);
@@ -503,8 +503,8 @@ void SYM(Run& run) {
     }
 
     // 9. Card D: the reduced cell with its lattice character.
-    static const fortio::Format kCardD("(3F8.3,3F7.2,F9.2,11X,I2,A1,3X,A7,A1,'D')");
-    static const fortio::Format kCardDLarge("(3F8.3,3F7.2,F9.0,11X,I2,A1,3X,A7,A1,'D')");
+    static constexpr fortio::Format kCardD = fortio::layout<"(3F8.3,3F7.2,F9.2,11X,I2,A1,3X,A7,A1,'D')">;
+    static constexpr fortio::Format kCardDLarge = fortio::layout<"(3F8.3,3F7.2,F9.0,11X,I2,A1,3X,A7,A1,'D')">;
     const fortio::Format& layout = rec.volume > 999999.0f ? kCardDLarge : kCardD;
     const auto out = layout.write({rec.a, rec.b, rec.c, rec.alpha, rec.beta, rec.gamma, rec.volume, cardCharacter,
                                    sym.symmetryFlag, ds.dataSetId, cardSystemCode(ds)});

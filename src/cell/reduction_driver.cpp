@@ -74,7 +74,7 @@ void SETM(Run& run) {
     if (rc.ISECT == 1 || rc.ISECT == 2) {
         cs.settingMatrix[rc.ISECT] = cs.transformMatrix;
     } else {
-        static const fortio::Format kBadSelector("('  ****   in SETM   ISECT =',I3)");
+        static constexpr fortio::Format kBadSelector = fortio::layout<"('  ****   in SETM   ISECT =',I3)">;
         writeBanner(run.files.report, 2);
         run.files.report.write(kBadSelector, {rc.ISECT});
         ++run.ds.errorCount;
@@ -150,8 +150,8 @@ void CELLrd(Run& run) {
             const float beside1 = axis == 'A' ? ds.BETI : ds.ALPHI;
             const float beside2 = axis == 'C' ? ds.BETI : ds.GAMI;
             if (beside1 != 90.0f || beside2 != 90.0f) {
-                static const fortio::Format kAsPunched(
-                    "('  QX CELL is the CELL as PUNCHED: ANGLES beside UNIQUE ',A1,' -axis are NOT 90')");
+                static constexpr fortio::Format kAsPunched =
+                    fortio::layout<"('  QX CELL is the CELL as PUNCHED: ANGLES beside UNIQUE ',A1,' -axis are NOT 90')">;
                 run.files.report.write(kAsPunched, {axis});
                 ++ds.warningCount;
             } else {
@@ -163,7 +163,7 @@ void CELLrd(Run& run) {
                     run.warning(9, "CELLrd");
                 }
                 if (axis != 'B') {
-                    static const fortio::Format kUniqueAxis("('  MONOCLINIC CELL with ',A1,' -axis UNIQUE')");
+                    static constexpr fortio::Format kUniqueAxis = fortio::layout<"('  MONOCLINIC CELL with ',A1,' -axis UNIQUE')">;
                     run.files.report.write(kUniqueAxis, {axis});
                     ++ds.warningCount;
                 }
@@ -200,8 +200,8 @@ void CELLrd(Run& run) {
     }
 
     // 9. The transformation card, and card D for the lattice symmetry check.
-    static const fortio::Format kMatrixCard(
-        "(F4.2,':',1X,3(F5.2,1X),'/',3(F5.2,1X),'/',3(F5.2,1X),9X,A7,A1,'C')");
+    static constexpr fortio::Format kMatrixCard =
+        fortio::layout<"(F4.2,':',1X,3(F5.2,1X),'/',3(F5.2,1X),'/',3(F5.2,1X),9X,A7,A1,'C')">;
     const Matrix3& M = cs.transformMatrix;
     auto records = kMatrixCard
                        .write({cs.settingDeterminant, M.element(1), M.element(2), M.element(3), M.element(4),

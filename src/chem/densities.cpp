@@ -21,10 +21,10 @@ float density(float mass, float z, float volume) {
 }  // namespace
 
 void computeDensity(Run& run) {
-    static const fortio::Format kDiffer(
-        "('  CALCULATED and AUTHORS ',A4,' DENSITIES ','DIFFER by > ',A2,'.0%')");
-    static const fortio::Format kTooHigh("('  CALCULATED DENSITY of',F6.2,' is GREATER than 25.0')");
-    static const fortio::Format kTooLow("('  CALCULATED DENSITY of',F6.2,' is LESS than 0.50 ')");
+    static constexpr fortio::Format kDiffer =
+        fortio::layout<"('  CALCULATED and AUTHORS ',A4,' DENSITIES ','DIFFER by > ',A2,'.0%')">;
+    static constexpr fortio::Format kTooHigh = fortio::layout<"('  CALCULATED DENSITY of',F6.2,' is GREATER than 25.0')">;
+    static constexpr fortio::Format kTooLow = fortio::layout<"('  CALCULATED DENSITY of',F6.2,' is LESS than 0.50 ')">;
     DataSet& ds = run.ds;
     ChemState& chem = ds.chem;
     TransformedCell& qx = ds.cell.transformedCell;
@@ -91,7 +91,7 @@ void computeDensity(Run& run) {
 }
 
 void estimateDensity(Run& run) {
-    static const fortio::Format kDiffer("(' CALCULATED and APPROXIMATE DENSITIES',' DIFFER by ',I4,' %')");
+    static constexpr fortio::Format kDiffer = fortio::layout<"(' CALCULATED and APPROXIMATE DENSITIES',' DIFFER by ',I4,' %')">;
     DataSet& ds = run.ds;
     ChemState& chem = ds.chem;
 

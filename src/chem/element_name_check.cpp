@@ -9,9 +9,9 @@
 namespace telworn {
 
 void checkElementsAgainstName(Run& run) {
-    static const fortio::Format kNeededNotInFormula(
-        "('  The ELEMENT \" ',A2,' \" NEEDED for ZAM NAME not in ',A9,' FORMULA')");
-    static const fortio::Format kNotInName("('  The ELEMENT \" ',A2,' \" with SUBSCRIPT',F5.2,' is not in NAME')");
+    static constexpr fortio::Format kNeededNotInFormula =
+        fortio::layout<"('  The ELEMENT \" ',A2,' \" NEEDED for ZAM NAME not in ',A9,' FORMULA')">;
+    static constexpr fortio::Format kNotInName = fortio::layout<"('  The ELEMENT \" ',A2,' \" with SUBSCRIPT',F5.2,' is not in NAME')">;
 
     DataSet& ds = run.ds;
     const NamesState& nm = ds.names;

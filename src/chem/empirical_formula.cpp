@@ -69,10 +69,10 @@ std::string trimmedGroup(std::string group, bool shortest) {
 
 // Step 11: the text of the empirical formula from the ordered symbols and counts.
 std::string formulaText(const std::vector<std::string>& symbols, const std::vector<float>& counts, bool shortest) {
-    static const fortio::Format kGroups("(20(A2,F6.2))");
+    static constexpr fortio::Format kGroups = fortio::layout<"(20(A2,F6.2))">;
     // A count of 1000 or more does not fit F6.2; its group is written wider, so that the card
     // holds the number instead of asterisks.
-    static const fortio::Format kWideGroup("(A2,F12.2)");
+    static constexpr fortio::Format kWideGroup = fortio::layout<"(A2,F12.2)">;
     constexpr int kGroupWidth = 8;
 
     fortio::Items items;
@@ -321,8 +321,8 @@ void Empir(Run& run) {
     }
     if (ds.formulaFlags[1][0] != ' ') ds.empiricalFlag = ds.formulaFlags[1][0];
     if (static_cast<int>(formula.size()) > kCardColumns) {
-        static const fortio::Format kTooLong(
-            "('  EMPIRICAL FORMULA EXCEEDS 67 CHARACTERS,',' RECORD 8 NOT WRITTEN',T70,A8)");
+        static constexpr fortio::Format kTooLong =
+            fortio::layout<"('  EMPIRICAL FORMULA EXCEEDS 67 CHARACTERS,',' RECORD 8 NOT WRITTEN',T70,A8)">;
         std::string routine(kRoutine);
         routine.resize(8, ' ');
         writeBanner(run.files.report, 1);

@@ -63,18 +63,18 @@ struct FormulaScan {
 
 // Steps of the scan: token start (4), element symbol (5), inside a token (6), blank (8).
 void FormulaScan::scan() {
-    static const fortio::Format kLowerCase(
-        "('  LOWER CASE CHARACTER follows a BLANK (COL=',I3,' ) on FORMULA RECORD',/,' ',67A1)");
-    static const fortio::Format kIllegalAfterBlank(
-        "('  ILLEGAL CHARACTER follows a BLANK (COL=',I3,' ) on FORMULA RECORD',/,' ',67A1)");
-    static const fortio::Format kIllegalElement(
-        "('  ILLEGAL ELEMENT \"',A2,'\" on FORMULA RECORD:',/,' ',67A1)");
-    static const fortio::Format kBlankMustFollow(
-        "('   A BLANK MUST FOLLOW ( \\ , OR * (COL=',I2,') ON FORMULA CARD',/,' ',67A1)");
-    static const fortio::Format kIllegalInToken(
-        "('  ILLEGAL CHARACTER in COLUMN ',I2,' ON FORMULA RECORD',/,' ',70A1)");
-    static const fortio::Format kImbeddedBlanks(
-        "('  FORMULA CONTAINS 2 or more IMBEDDED BLANKS',/,' ',67A1)");
+    static constexpr fortio::Format kLowerCase =
+        fortio::layout<"('  LOWER CASE CHARACTER follows a BLANK (COL=',I3,' ) on FORMULA RECORD',/,' ',67A1)">;
+    static constexpr fortio::Format kIllegalAfterBlank =
+        fortio::layout<"('  ILLEGAL CHARACTER follows a BLANK (COL=',I3,' ) on FORMULA RECORD',/,' ',67A1)">;
+    static constexpr fortio::Format kIllegalElement =
+        fortio::layout<"('  ILLEGAL ELEMENT \"',A2,'\" on FORMULA RECORD:',/,' ',67A1)">;
+    static constexpr fortio::Format kBlankMustFollow =
+        fortio::layout<"('   A BLANK MUST FOLLOW ( \\ , OR * (COL=',I2,') ON FORMULA CARD',/,' ',67A1)">;
+    static constexpr fortio::Format kIllegalInToken =
+        fortio::layout<"('  ILLEGAL CHARACTER in COLUMN ',I2,' ON FORMULA RECORD',/,' ',70A1)">;
+    static constexpr fortio::Format kImbeddedBlanks =
+        fortio::layout<"('  FORMULA CONTAINS 2 or more IMBEDDED BLANKS',/,' ',67A1)">;
 
     // J only moves forward (step 5 steps back at most to the column it started from, and
     // step 6 advances before it looks), so the scan ends by column 68.
@@ -146,8 +146,8 @@ void FormulaScan::scan() {
 
 // Step 9: parentheses and brackets must balance in count (their order is not checked).
 void FormulaScan::balance() {
-    static const fortio::Format kUnbalanced(
-        "('  UNBALANCED PARENTHESES or BRACKETS on ','FORMULA RECORD',/,' ',67A1)");
+    static constexpr fortio::Format kUnbalanced =
+        fortio::layout<"('  UNBALANCED PARENTHESES or BRACKETS on ','FORMULA RECORD',/,' ',67A1)">;
     int parentheses = 0, brackets = 0;
     for (char c : f.text()) {
         if (c == '(') ++parentheses;
@@ -161,8 +161,8 @@ void FormulaScan::balance() {
 // Checks one formula card (steps 3 to 10). Returns false when a regular formula card flagged
 // absent ends the regular formula cards.
 bool checkOneFormula(Run& run, std::string& card, FormulaKind kind, int32_t& inError) {
-    static const fortio::Format kAbsentNonBlank("('  ABSENT FLAGGED FORMULA is NON BLANK',/,' ',67A1)");
-    static const fortio::Format kBeginsBlank("('  FORMULA BEGINS with a BLANK',/,' ',67A1)");
+    static constexpr fortio::Format kAbsentNonBlank = fortio::layout<"('  ABSENT FLAGGED FORMULA is NON BLANK',/,' ',67A1)">;
+    static constexpr fortio::Format kBeginsBlank = fortio::layout<"('  FORMULA BEGINS with a BLANK',/,' ',67A1)">;
 
     FormulaScan s{run, FormulaColumns(card), kind};
     // Step 3: leading blank.
@@ -184,8 +184,8 @@ bool checkOneFormula(Run& run, std::string& card, FormulaKind kind, int32_t& inE
 }  // namespace
 
 void checkFormulas(Run& run) {
-    static const fortio::Format kNoRegular(
-        "(' ** WARNING **   REGULAR FORMULA was not ENTERED',12X,'** WARNING **')");
+    static constexpr fortio::Format kNoRegular =
+        fortio::layout<"(' ** WARNING **   REGULAR FORMULA was not ENTERED',12X,'** WARNING **')">;
     DataSet& ds = run.ds;
 
     if (!ds.present('7')) {

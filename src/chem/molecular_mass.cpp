@@ -56,8 +56,8 @@ std::vector<std::string> groupLines(std::string_view formula, int width) {
 }  // namespace
 
 void POSTML(Run& run, std::string_view formula, int column, int& next, float& count) {
-    static const fortio::Format kNotNumeric(
-        "('   POSTML did not find NUMERIC CHARACTER',' FOLLOWING COLUMN',I3,/,(' ',67A1))");
+    static constexpr fortio::Format kNotNumeric =
+        fortio::layout<"('   POSTML did not find NUMERIC CHARACTER',' FOLLOWING COLUMN',I3,/,(' ',67A1))">;
     count = 0;
     int decimals = 0;
     bool point = false;
@@ -117,8 +117,8 @@ void selectAtomicVolumes(Run& run) {
 }
 
 void computeMolecularMass(Run& run) {
-    static const fortio::Format kIllegalSymbol(
-        "(' ILLEGAL ELEMENT SYMBOL FOUND on RECORD 8',' in COLS',2I3,' SYMBOLS FOUND = ',A2,/,1X,67A1)");
+    static constexpr fortio::Format kIllegalSymbol =
+        fortio::layout<"(' ILLEGAL ELEMENT SYMBOL FOUND on RECORD 8',' in COLS',2I3,' SYMBOLS FOUND = ',A2,/,1X,67A1)">;
     DataSet& ds = run.ds;
     ChemState& chem = ds.chem;
 
@@ -162,9 +162,9 @@ void computeMolecularMass(Run& run) {
                 // A generated formula too long for card 8 is no record: the message names the
                 // formula, and its columns apart, since they may run past 99. The formula follows
                 // once, in lines no wider than the card's field, broken between groups.
-                static const fortio::Format kIllegalInGenerated(
-                    "(' ILLEGAL ELEMENT SYMBOL FOUND in the GENERATED FORMULA',' in COLS',I4,' and',I4,' SYMBOLS FOUND = ',A2)");
-                static const fortio::Format kFormulaLine("(1X,A)");
+                static constexpr fortio::Format kIllegalInGenerated =
+                    fortio::layout<"(' ILLEGAL ELEMENT SYMBOL FOUND in the GENERATED FORMULA',' in COLS',I4,' and',I4,' SYMBOLS FOUND = ',A2)">;
+                static constexpr fortio::Format kFormulaLine = fortio::layout<"(1X,A)">;
                 run.files.report.write(kIllegalInGenerated,
                                        {static_cast<int32_t>(I), static_cast<int32_t>(I + 1), symbol});
                 for (const std::string& line : groupLines(formula, kFormulaColumns))

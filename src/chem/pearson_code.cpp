@@ -18,11 +18,11 @@ inline constexpr float kAtomsAgree = 0.1f;    // atoms per cell: calculated and 
 }  // namespace
 
 void pearsonCode(Run& run) {
-    static const fortio::Format kNotDetermined("(' STRUCTURE CODE NOT DETERMINED.',F11.2,' ATOMS')");
-    static const fortio::Format kLettersDiffer(
-        "(' CALCULATED PEARSON CODE \"',2A1,'\"  INCONSISTENT',' with INPUT \"',2A1,'\"')");
-    static const fortio::Format kAtomsDiffer("('  CALCULATED ATOMS',F7.2,' and INPUT ATOMS',F7.2,' DISAGREE')");
-    static const fortio::Format kTypeCard("(2A1,F7.2,A1,6A1,A52,3X,A7,A1,'A')");
+    static constexpr fortio::Format kNotDetermined = fortio::layout<"(' STRUCTURE CODE NOT DETERMINED.',F11.2,' ATOMS')">;
+    static constexpr fortio::Format kLettersDiffer =
+        fortio::layout<"(' CALCULATED PEARSON CODE \"',2A1,'\"  INCONSISTENT',' with INPUT \"',2A1,'\"')">;
+    static constexpr fortio::Format kAtomsDiffer = fortio::layout<"('  CALCULATED ATOMS',F7.2,' and INPUT ATOMS',F7.2,' DISAGREE')">;
+    static constexpr fortio::Format kTypeCard = fortio::layout<"(2A1,F7.2,A1,6A1,A52,3X,A7,A1,'A')">;
     DataSet& ds = run.ds;
     const char system = ds.crystalSystem;
 

@@ -57,7 +57,7 @@ struct Spine {
         stepLabel.resize(8, ' ');
     }
     void progress() {
-        static const fortio::Format kProgress("(/,'  ==  Return from -- ',A8)");
+        static constexpr fortio::Format kProgress = fortio::layout<"(/,'  ==  Return from -- ',A8)">;
         run.console.write(kProgress, {stepLabel});
     }
 };
@@ -199,8 +199,8 @@ void evaluate(Spine& s) {
     if (c.IOUT == 1 || c.IOUT == 2) WRfile(run);
 
     if (c.IJOB == 1 && c.IWHO == 2 && c.IXPD != 2) {
-        static const fortio::Format kSummary(
-            "(/,' ***SUMMARY**',/,8X,'ID# = ',A7,'  ***',/,8X,I3,5X,' WARNINGS***',5X,I3,' ERRORS***',/,8X,'\" ',A1,' \"   QUALITY assigned',/)");
+        static constexpr fortio::Format kSummary =
+            fortio::layout<"(/,' ***SUMMARY**',/,8X,'ID# = ',A7,'  ***',/,8X,I3,5X,' WARNINGS***',5X,I3,' ERRORS***',/,8X,'\" ',A1,' \"   QUALITY assigned',/)">;
         run.files.report.write(kSummary, {ds.dataSetId, ds.warningCount, ds.errorCount, ds.qualityMark});
     }
 
@@ -250,8 +250,8 @@ void closeFiles(Run& run) {
 }
 
 int runDriver(Run& run) {
-    static const fortio::Format kDots("(/,78('.'))");
-    static const fortio::Format kCompleted("(/,'   $ $  DATA SET PROCESSED  $ $   Job Completed')");
+    static constexpr fortio::Format kDots = fortio::layout<"(/,78('.'))">;
+    static constexpr fortio::Format kCompleted = fortio::layout<"(/,'   $ $  DATA SET PROCESSED  $ $   Job Completed')">;
     Spine s{run};
     int status = kEvaluated;
     try {
@@ -276,8 +276,8 @@ int runDriver(Run& run) {
                 run.failure = "the deck was rejected";
             } else if (run.ds.deckStatus == 2) {
                 // The reader stops quietly at the end of the file; say why nothing is evaluated.
-                static const fortio::Format kNoEndCard(
-                    "(/,' ** ERROR  >==>',/,' DATA FILE ENDED before the END CARD (TYPE K).  DATA SET NOT EVALUATED')");
+                static constexpr fortio::Format kNoEndCard =
+                    fortio::layout<"(/,' ** ERROR  >==>',/,' DATA FILE ENDED before the END CARD (TYPE K).  DATA SET NOT EVALUATED')">;
                 run.files.report.write(kNoEndCard);
                 run.console.write(kNoEndCard);
                 status = kNotEvaluated;
@@ -296,8 +296,8 @@ int runDriver(Run& run) {
             run.failure = "run stopped while reading the deck";
             if (!shown.empty() && !shown.back().empty())
                 run.failure += ": " + firstLine(std::string_view(shown.back()).substr(1));
-            static const fortio::Format kStopped(
-                "(/,' ** ERROR  >==>',/,' RUN STOPPED while READING the DECK.  DATA SET NOT EVALUATED')");
+            static constexpr fortio::Format kStopped =
+                fortio::layout<"(/,' ** ERROR  >==>',/,' RUN STOPPED while READING the DECK.  DATA SET NOT EVALUATED')">;
             run.files.report.write(kStopped);
             run.console.write(kStopped);
         } else if (run.failure.empty()) {
@@ -313,7 +313,7 @@ int runDriver(Run& run) {
             run.files.data.skip();
         }
         if (run.files.decksFollowing > 0) {
-            static const fortio::Format kNote("(/,'  ',A)");
+            static constexpr fortio::Format kNote = fortio::layout<"(/,'  ',A)">;
             run.console.write(kNote, {decksFollowingNote(run.files.decksFollowing)});
         }
     }

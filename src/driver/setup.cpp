@@ -34,15 +34,15 @@ void fileMessage(Run& run, int k, int32_t unit, const std::string& name) {
         run.failure = std::string(output ? "cannot create " : "cannot open ") + kFileWhat[k - 1] +
                       (k == 6 || name.empty() ? "" : " " + name) + (reason.empty() ? "" : ": " + reason);
     }
-    static const fortio::Format kMessage1(
-        "(A29,' DATA SOURCE',' FILE NAMES    <TELWORNF.VLD>',/,/,'  PLEASE check to ','see that the file exists in the default subdirectory.',/,50X,A9,' 1 **')");
-    static const fortio::Format kMessage2("(A29,' CODEN ',A14,I3,A21,/,50X,A9,'2 **')");
-    static const fortio::Format kMessage3("(A29,' EXTINCTION',A14,I3,A21,/,50X,A9,'3 **')");
-    static const fortio::Format kMessage4("(A29,' DATA BASE output',A14,I3,A21,/,50X,A9,' 4 **')");
-    static const fortio::Format kMessage5("(A29,' STANDARD NAME',A14,I3,A21,/,50X,A9,' 5 **')");
-    static const fortio::Format kMessage6("(A29,' INPUT DATA',A14,I3,A21,/,50X,A9,' 6 **')");
-    static const fortio::Format kMessage7("(A29,' STANDARD MINERAL',A14,I3,A21,/,50X,A9,' 7 **')");
-    static const fortio::Format kErrorBanner("(/,' ** ERROR  >==>')");
+    static constexpr fortio::Format kMessage1 =
+        fortio::layout<"(A29,' DATA SOURCE',' FILE NAMES    <TELWORNF.VLD>',/,/,'  PLEASE check to ','see that the file exists in the default subdirectory.',/,50X,A9,' 1 **')">;
+    static constexpr fortio::Format kMessage2 = fortio::layout<"(A29,' CODEN ',A14,I3,A21,/,50X,A9,'2 **')">;
+    static constexpr fortio::Format kMessage3 = fortio::layout<"(A29,' EXTINCTION',A14,I3,A21,/,50X,A9,'3 **')">;
+    static constexpr fortio::Format kMessage4 = fortio::layout<"(A29,' DATA BASE output',A14,I3,A21,/,50X,A9,' 4 **')">;
+    static constexpr fortio::Format kMessage5 = fortio::layout<"(A29,' STANDARD NAME',A14,I3,A21,/,50X,A9,' 5 **')">;
+    static constexpr fortio::Format kMessage6 = fortio::layout<"(A29,' INPUT DATA',A14,I3,A21,/,50X,A9,' 6 **')">;
+    static constexpr fortio::Format kMessage7 = fortio::layout<"(A29,' STANDARD MINERAL',A14,I3,A21,/,50X,A9,' 7 **')">;
+    static constexpr fortio::Format kErrorBanner = fortio::layout<"(/,' ** ERROR  >==>')">;
     static const fortio::Format* const kMessages[] = {&kMessage1, &kMessage2, &kMessage3, &kMessage4,
                                                       &kMessage5, &kMessage6, &kMessage7};
     const fortio::Format& layout = *kMessages[k - 1];
@@ -80,19 +80,19 @@ constexpr ControlField kControlFields[] = {
 
 void controlCardError(Run& run, const std::string& text, const std::string& failure) {
     run.failure = failure;
-    static const fortio::Format kUnreadable("(/,' ** ERROR  >==>',/,' CONTROL CARD ',A)");
+    static constexpr fortio::Format kUnreadable = fortio::layout<"(/,' ** ERROR  >==>',/,' CONTROL CARD ',A)">;
     run.files.report.write(kUnreadable, {text});
     run.console.write(kUnreadable, {text});
     throw StopRun(1);
 }
 
 void readControlCard(Run& run) {
-    static const fortio::Format kControlCard("(7I5,5X,5I5,2(4X,I1))");
-    std::optional<std::string> record = run.files.data.next();
+    static constexpr fortio::Format kControlCard = fortio::layout<"(7I5,5X,5I5,2(4X,I1))">;
+    std::optional<std::string_view> record = run.files.data.next();
     if (!record) controlCardError(run, "MISSING: the data file is empty", "the data file is empty: no control card");
     // A data file saved as UTF-8 text may begin with the byte-order mark, which is no column.
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    if (record->starts_with(kByteOrderMark)) record->erase(0, kByteOrderMark.size());
+    if (record->starts_with(kByteOrderMark)) record->remove_prefix(kByteOrderMark.size());
     Control& c = run.ds.control;
     fortio::ReadResult r = kControlCard.read(
         *record, {&c.IJOB, &c.INCODN, &c.IBK, &c.IWHO, &c.IOUT, &c.IINPUT, &c.seriesOption, &c.IFRMT,
@@ -107,15 +107,15 @@ void readControlCard(Run& run) {
 }
 
 void writeRunKind(Run& run) {
-    static const fortio::Format kDataBankRun("(/,' DATA BANK Evaluation Run')");
-    static const fortio::Format kFileQx("(' ',5X,'FILE = QX')");
-    static const fortio::Format kFileZam("(' ',5X,'FILE = VELDA ZAM')");
-    static const fortio::Format kNumericalRun("(/,'      Numerical Analysis Run ')");
-    static const fortio::Format kWithGeneration("('+',26X,'with D-Spacing Generation')");
-    static const fortio::Format kQxSuppressed("(6X,'QX Prin',A25,'QX=',I2,')')");
-    static const fortio::Format kPowderSuppressed("(6X,'POWDER PATTERN Lis',A25,'PD=',I2,')')");
-    static const fortio::Format kSeries("(' ',5X,'ZORBUL 25 Option not Implemented')");
-    static const fortio::Format kFormPage("(' ',5X,'P1 FORMAT PAGE to be PRINTED')");
+    static constexpr fortio::Format kDataBankRun = fortio::layout<"(/,' DATA BANK Evaluation Run')">;
+    static constexpr fortio::Format kFileQx = fortio::layout<"(' ',5X,'FILE = QX')">;
+    static constexpr fortio::Format kFileZam = fortio::layout<"(' ',5X,'FILE = VELDA ZAM')">;
+    static constexpr fortio::Format kNumericalRun = fortio::layout<"(/,'      Numerical Analysis Run ')">;
+    static constexpr fortio::Format kWithGeneration = fortio::layout<"('+',26X,'with D-Spacing Generation')">;
+    static constexpr fortio::Format kQxSuppressed = fortio::layout<"(6X,'QX Prin',A25,'QX=',I2,')')">;
+    static constexpr fortio::Format kPowderSuppressed = fortio::layout<"(6X,'POWDER PATTERN Lis',A25,'PD=',I2,')')">;
+    static constexpr fortio::Format kSeries = fortio::layout<"(' ',5X,'ZORBUL 25 Option not Implemented')">;
+    static constexpr fortio::Format kFormPage = fortio::layout<"(' ',5X,'P1 FORMAT PAGE to be PRINTED')">;
     constexpr const char* kSuppressed = "ting to be Suppressed (IX";
     const Control& c = run.ds.control;
     OutputUnit& report = run.files.report;
@@ -134,8 +134,8 @@ void writeRunKind(Run& run) {
 }
 
 void writeParameters(Run& run) {
-    static const fortio::Format kEcho(
-        "(/,' PARAMETERS as INPUT:',/,5X,' IJOB   =',I5,10X,' INCODN =',I5,10X,' IBK    =',I5,/,5X,' IWHO   =',I5,10X,' IOUT   =',I5,10X,' IINPUT =',I5,/,5X,' IFRMT  =',I5,10X,' ITHMX  =',I5,10X,' ICOL   =',I5,/,5X,' IXQX   =',I5,10X,' IXPD   =',I5,10X,' IPHKL  =',I5,/,5X,' IDOLSQ =',I5)");
+    static constexpr fortio::Format kEcho =
+        fortio::layout<"(/,' PARAMETERS as INPUT:',/,5X,' IJOB   =',I5,10X,' INCODN =',I5,10X,' IBK    =',I5,/,5X,' IWHO   =',I5,10X,' IOUT   =',I5,10X,' IINPUT =',I5,/,5X,' IFRMT  =',I5,10X,' ITHMX  =',I5,10X,' ICOL   =',I5,/,5X,' IXQX   =',I5,10X,' IXPD   =',I5,10X,' IPHKL  =',I5,/,5X,' IDOLSQ =',I5)">;
     const Control& c = run.ds.control;
     fortio::Items items = {c.IJOB, c.INCODN, c.IBK, c.IWHO,  c.IOUT,  c.IINPUT, c.IFRMT,
                            c.ITHMX, c.ICOL, c.IXQX, c.IXPD, c.IPHKL, c.IDOLSQ};
@@ -164,19 +164,19 @@ bool openFileNameList(Run& run) {
 }  // namespace
 
 void titlePage(Run& run) {
-    static const fortio::Format kHeading(
-        "(/,28X,'*     T E L W O R N      *',/,"
+    static constexpr fortio::Format kHeading =
+        fortio::layout<"(/,28X,'*     T E L W O R N      *',/,"
         "10X,'Tests and Evaluation of Lattices With Observed Reflections and Names',/,"
-        "26X,'for the single-user personal computer',/,/,/)");
-    static const fortio::Format kCredits(
-        "(10X,'TELWORN evaluates one crystallographic and powder-diffraction',/,"
+        "26X,'for the single-user personal computer',/,/,/)">;
+    static constexpr fortio::Format kCredits =
+        fortio::layout<"(10X,'TELWORN evaluates one crystallographic and powder-diffraction',/,"
         "10X,'data set per run: cell, space group, pattern, formula and names',/,"
-        "10X,'are checked, derived and compared with what the editor punched.',/)");
-    static const fortio::Format kGrant(
-        "(10X,'Written by the TELWORN project as free software.',/)");
-    static const fortio::Format kImplementer(
-        "(10X,'Implementation in C++20 by the TELWORN developers.',/)");
-    static const fortio::Format kPressEnter("(10X,'Press  <ENTER>  key to CONTINUE.    ',$)");
+        "10X,'are checked, derived and compared with what the editor punched.',/)">;
+    static constexpr fortio::Format kGrant =
+        fortio::layout<"(10X,'Written by the TELWORN project as free software.',/)">;
+    static constexpr fortio::Format kImplementer =
+        fortio::layout<"(10X,'Implementation in C++20 by the TELWORN developers.',/)">;
+    static constexpr fortio::Format kPressEnter = fortio::layout<"(10X,'Press  <ENTER>  key to CONTINUE.    ',$)">;
     run.console.write(kHeading);
     run.console.write(kCredits);
     run.console.write(kGrant);
@@ -193,9 +193,9 @@ std::array<std::string, 5> readFileNameList(InputUnit& list, std::string_view li
 }
 
 bool setupRun(Run& run) {
-    static const fortio::Format kAskDataFile("('0   Enter Name of input DATAfile  >- ')");
-    static const fortio::Format kRevision(
-        "(/,/,10X,'VELDA - ORNU   ** Mendwerk PC-90 **',5X,'Revision ',A2,5X,2(A2,'/'),A2)");
+    static constexpr fortio::Format kAskDataFile = fortio::layout<"('0   Enter Name of input DATAfile  >- ')">;
+    static constexpr fortio::Format kRevision =
+        fortio::layout<"(/,/,10X,'VELDA - ORNU   ** Mendwerk PC-90 **',5X,'Revision ',A2,5X,2(A2,'/'),A2)">;
     Files& files = run.files;
     const UnitTable& units = run.ds.unitTable;
     Control& c = run.ds.control;
@@ -203,7 +203,7 @@ bool setupRun(Run& run) {
 
     titlePage(run);
 
-    static const fortio::Format kNote("('  ',A)");
+    static constexpr fortio::Format kNote = fortio::layout<"('  ',A)">;
     // Without a list in the folder, an installed TELWORN takes its own and says so.
     if (!files.auxiliary && files.fileNameList == kFileNameList && !files.installedFileNameList.empty() &&
         !files.exists(files.fileNameList)) {
@@ -238,7 +238,7 @@ bool setupRun(Run& run) {
 
     if (!files.openOutput(files.report, kReportFile)) {
         const int createError = errno;
-        static const fortio::Format kNoReport("(' ',A)");
+        static constexpr fortio::Format kNoReport = fortio::layout<"(' ',A)">;
         run.console.write(kNoReport, {std::string("CANNOT CREATE ") + kReportFile});
         run.failure = std::string("cannot create ") + kReportFile + ": " + std::strerror(createError);
         return false;

@@ -184,7 +184,7 @@ void journalNames(const Run& run, std::vector<ExportReference>& references) {
     else
         run.files.openInput(file, name);
     if (!file.isOpen()) return;
-    while (std::optional<std::string> record = file.next()) {
+    while (std::optional<std::string_view> record = file.next()) {
         const std::string code = trimmed(std::string_view(*record).substr(0, 6));
         for (ExportReference& r : references)
             if (r.journalName.empty() && !r.coden.empty() && code == r.coden)

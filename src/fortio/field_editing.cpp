@@ -13,6 +13,15 @@ namespace {
 // The largest float has 39 integer digits; F prints up to kMaxFieldWidth decimals after them.
 constexpr int kDigitBuffer = 48 + kMaxFieldWidth;
 
+// Decimals that editFixed takes without printf, and the powers of ten it scales by.
+constexpr int kExactDecimals = 12;
+constexpr double kPowersOfTen[kExactDecimals + 1] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+
+// Fields that readReal takes without strtof: digits up to 2^24, up to ten decimals.
+constexpr uint64_t kShortDigits = uint64_t{1} << 24;
+constexpr int kShortScale = 10;
+constexpr float kFloatPowersOfTen[kShortScale + 1] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 void fillStars(char* out, int w) { std::memset(out, '*', static_cast<std::size_t>(w)); }
@@ -105,6 +114,25 @@ void editFixed(char* out, int w, int d, float value) {
     if (!std::isfinite(value)) {
         editNonFinite(out, w, value);
         return;
+    }
+    // Most fields take the short way: |value| times 10^d is exact in double for d <= 12 (the 24
+    // bits of a float and the 28 of 5^12), and below 2^53 its nearest integer, a tie to even as
+    // printf rounds, holds the digits printf writes.
+    if (d <= kExactDecimals) {
+        const double scaled = std::fabs(static_cast<double>(value)) * kPowersOfTen[d];
+        if (scaled < 0x1p53) {
+            auto n = static_cast<uint64_t>(std::nearbyint(scaled));
+            char digits[24];
+            int k = 0;
+            do {
+                digits[sizeof digits - 1 - k++] = static_cast<char>('0' + n % 10);
+                n /= 10;
+            } while (n != 0 || k <= d);  // at least one digit before the point
+            const char* first = digits + sizeof digits - k;
+            const int nBefore = k - d == 1 && first[0] == '0' ? 0 : k - d;
+            layOutReal(out, w, std::signbit(value), first, nBefore, first + (k - d), d, "", 0);
+            return;
+        }
     }
     char text[kDigitBuffer];
     const int n = std::snprintf(text, sizeof text, "%.*f", d, std::fabs(static_cast<double>(value)));
@@ -208,10 +236,12 @@ const char* readReal(const Field& field, int d, float& value) {
     if (negative) text[n++] = '-';
     const int firstDigit = n;
     int pointAt = -1;  // number of digits before the point
+    uint64_t digitValue = 0;  // the digits as an integer, until it is past kShortDigits
     for (; i < w; ++i) {
         const char c = field[i] == ' ' ? '0' : field[i];
         if (isDigit(c)) {
             text[n++] = c;
+            if (digitValue <= kShortDigits) digitValue = digitValue * 10 + static_cast<uint64_t>(c - '0');
         } else if (c == '.' && pointAt < 0) {
             pointAt = n - firstDigit;
         } else {
@@ -224,6 +254,13 @@ const char* readReal(const Field& field, int d, float& value) {
         return nullptr;
     }
     const int scale = pointAt >= 0 ? digits - pointAt : d;
+    // Digits below 2^24 and a power of ten up to 10^10 are exact floats: their quotient, one
+    // rounding to nearest, is the correctly rounded value strtof gives.
+    if (digitValue <= kShortDigits && scale <= kShortScale) {
+        const float v = static_cast<float>(digitValue) / kFloatPowersOfTen[scale];
+        value = negative ? -v : v;
+        return nullptr;
+    }
     n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "e-%d", scale);
     char* end = nullptr;
     const float v = std::strtof(text, &end);

@@ -1,8 +1,9 @@
 // Fixed-column formatted records in edit-descriptor notation.
 //
 // A layout such as "(/,' ** WARNING ==>')" or "(7I5,5X,5I5,2(4X,I1))" is parsed once into a
-// Format and then used to render items into records, or to read values out of records, with the
-// same results that the Fortran run-time library on this machine gives for single-precision items.
+// Format (those of the program's text when it is compiled) and then used to render items into
+// records, or to read values out of records, with the same results that the Fortran run-time
+// library on this machine gives for single-precision items.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,8 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "fortio/layout_program.hpp"
 
 namespace fortio {
 
@@ -53,6 +56,16 @@ struct Output {
     bool openEnd = false;
 };
 
+// Receives the records of one output statement as they end, in order; a record's text lasts only
+// for the call.
+class RecordSink {
+public:
+    virtual void record(std::string_view text) = 0;
+
+protected:
+    ~RecordSink() = default;
+};
+
 // One target of an input statement.
 using Target = std::variant<int32_t*, float*, bool*, std::string*, char*>;
 
@@ -78,17 +91,20 @@ struct DataSlot {
 // outside ASCII are then counted in bytes). Items are written as they stand in both.
 enum class Charset { codePage437, utf8 };
 
+class RuntimeFormat;
+
+// A parsed layout, which refers to its program as a string_view refers to its text. A layout of
+// the program's own text is parsed while the program is compiled, `fortio::layout<"(I3,F8.4)">`
+// (one that does not parse does not compile), into a table that lasts as long as the program; a
+// layout made at run time is parsed by a RuntimeFormat, which owns its program and is a Format.
 class Format {
 public:
-    // Parses the layout; throws FormatError with the layout in the message when it does not parse.
-    explicit Format(std::string_view layout);
-    ~Format();
-    Format(const Format&);
-    Format& operator=(const Format&);
-    Format(Format&&) noexcept;
-    Format& operator=(Format&&) noexcept;
+    // A program parsed at compile time; see fortio::layout.
+    constexpr explicit Format(const detail::Program& program) : program_(program) {}
+    // Not of a RuntimeFormat about to end, whose program ends with it.
+    Format(const RuntimeFormat&&) = delete;
 
-    const std::string& text() const { return text_; }
+    std::string_view text() const { return program_.text; }
 
     // Renders the items. Items left when the layout ends start a new record at the last
     // top-level group (format reversion); output stops before the first data descriptor that has
@@ -98,6 +114,9 @@ public:
     Output write(std::initializer_list<Item> items = {}, Charset charset = Charset::codePage437) const {
         return write(std::span<const Item>(items.begin(), items.size()), charset);
     }
+    // The same records handed to `sink` one by one, none kept; returns whether the last record
+    // is left open. A FormatError leaves the records before the fault with the sink.
+    bool write(std::span<const Item> items, RecordSink& sink, Charset charset = Charset::codePage437) const;
 
     // Reads one value per target from the record(s): each record is padded with blanks to the
     // width read. Numeric fields read blanks as zeros. A '/' moves to the next record (a missing
@@ -117,10 +136,32 @@ public:
     // FormatError when the layout has no data descriptor left for them.
     std::vector<DataSlot> dataSlots(std::size_t itemCount) const;
 
-private:
-    struct Node;
-    std::string text_;
-    std::unique_ptr<Node> root_;
+protected:
+    detail::Program program_;
 };
+
+// A layout made at run time (the tool's, the form page's indices of two lines), parsed into a
+// program of its own.
+class RuntimeFormat : public Format {
+public:
+    // Parses the layout; throws FormatError with the layout in the message when it does not parse.
+    explicit RuntimeFormat(std::string_view layout);
+    RuntimeFormat(const RuntimeFormat& other);
+    RuntimeFormat(RuntimeFormat&& other) noexcept;
+    RuntimeFormat& operator=(const RuntimeFormat& other);
+    RuntimeFormat& operator=(RuntimeFormat&& other) noexcept;
+    ~RuntimeFormat();
+
+private:
+    struct Owned;
+    std::unique_ptr<Owned> owned_;
+};
+
+// The layout S, parsed at compile time: `static constexpr fortio::Format kHeading =
+// fortio::layout<"(/,' ** WARNING ==>')">;`.
+template <detail::LayoutText S>
+inline constexpr Format layout{detail::Program{detail::compiledLayout<S>.code, detail::compiledLayout<S>.pool,
+                                               detail::compiledLayout<S>.reversion,
+                                               detail::compiledLayout<S>.reversionHasData, S.view()}};
 
 }  // namespace fortio

@@ -38,15 +38,15 @@ constexpr Radiation kRadiations[] = {
 // A value computed in double, printed through an Fw.d layout: rounded to d decimals in double
 // first, so that the single-precision item prints the digits of the double (1.41005 as 1.4100,
 // not as the 1.4101 of its nearest float).
-std::string number(const char* layout, double value) {
-    const fortio::DataSlot slot = fortio::Format(layout).dataSlots().at(0);
+std::string number(const fortio::Format& layout, double value) {
+    const fortio::DataSlot slot = layout.dataSlots().at(0);
     const double scale = std::pow(10.0, slot.decimals);
-    return fortio::Format(layout).write({static_cast<float>(std::round(value * scale) / scale)}).records.at(0);
+    return layout.write({static_cast<float>(std::round(value * scale) / scale)}).records.at(0);
 }
 
 std::string trimmed(std::string s) { return s.erase(0, s.find_first_not_of(' ')); }
 
-std::string integer(const char* layout, int32_t value) { return fortio::Format(layout).write({value}).records.at(0); }
+std::string integer(const fortio::Format& layout, int32_t value) { return layout.write({value}).records.at(0); }
 
 // The value a printed field stands for; 0 for a field that did not fit (asterisks).
 double printedValue(std::string_view field) {
@@ -71,7 +71,7 @@ public:
     // A card of a numbered type: sequence digit in column 71 (two digits in 70-71 for lines).
     std::string& add(char type, int sequence) {
         std::string& c = add(type);
-        if (type == 'I') card::put(c, 70, 2, integer("(I2)", sequence % 100));
+        if (type == 'I') card::put(c, 70, 2, integer(fortio::layout<"(I2)">, sequence % 100));
         else card::put(c, 71, static_cast<char>('0' + sequence % 10));
         return c;
     }
@@ -128,7 +128,7 @@ void cellCards(Deck& deck, const ImportData& data, const TableSymbol& sg, bool q
     const std::vector<int> given = punchedParameters(sg, data);
     for (int i : given) {
         const double v = data.cell[static_cast<std::size_t>(i)].value;
-        const std::string field = i < 3 ? number("(F9.5)", v) : number("(F8.4)", v);
+        const std::string field = i < 3 ? number(fortio::layout<"(F9.5)">, v) : number(fortio::layout<"(F8.4)">, v);
         card::put(c1, kColumn[i], static_cast<int>(field.size()), field);
         punched[static_cast<std::size_t>(i)] = printedValue(field);
     }
@@ -138,7 +138,7 @@ void cellCards(Deck& deck, const ImportData& data, const TableSymbol& sg, bool q
     std::string c2 = card::blank();
     for (int i : given) {
         const double e = data.cell[static_cast<std::size_t>(i)].esd;
-        const std::string field = i < 3 ? number("(F9.5)", e) : number("(F8.3)", e);
+        const std::string field = i < 3 ? number(fortio::layout<"(F9.5)">, e) : number(fortio::layout<"(F8.3)">, e);
         if (e <= 0 || printedValue(field) <= 0) continue;
         card::put(c2, kColumn[i], static_cast<int>(field.size()), field);
         anyEsd = true;
@@ -224,7 +224,7 @@ std::string controlCard(const ImportOptions& options, int32_t ithmx) {
     int32_t ijob = 1, incodn = 1, ibk = 0, iwho = 2;
     if (options.run == "qx") ibk = 1, iwho = 1;
     else if (options.run == "numerical") ijob = 3, incodn = 0, iwho = 0;
-    std::string c = fortio::Format("(7I5,5X,5I5,2(4X,I1))")
+    std::string c = fortio::layout<"(7I5,5X,5I5,2(4X,I1))">
                         .write({ijob, incodn, ibk, iwho, int32_t{2}, int32_t{0}, int32_t{0}, int32_t{options.formPage}, ithmx,
                                 int32_t{0}, int32_t{0}, int32_t{0}, int32_t{0}, int32_t{0}})
                         .records.at(0);
@@ -272,9 +272,9 @@ void lineCards(Deck& deck, const std::vector<Line>& lines) {
         for (std::size_t k = 0; k < 3 && n + k < lines.size(); ++k) {
             const Line& ln = lines[n + k];
             const int first = 23 * static_cast<int>(k) + 1;
-            std::string field = number("(F7.4)", ln.d) + integer("(I3)", ln.intensity);
+            std::string field = number(fortio::layout<"(F7.4)">, ln.d) + integer(fortio::layout<"(I3)">, ln.intensity);
             if (ln.indexed)
-                field += " " + fortio::Format("(3I3)").write({int32_t{ln.h}, int32_t{ln.k}, int32_t{ln.l}}).records.at(0);
+                field += " " + fortio::layout<"(3I3)">.write({int32_t{ln.h}, int32_t{ln.k}, int32_t{ln.l}}).records.at(0);
             card::put(c, first, static_cast<int>(field.size()), field);
         }
     }
@@ -361,7 +361,7 @@ std::string siteFormula(const ImportData& data, const gemmi::UnitCell& cell) {
     for (const std::string& sym : symbols) {
         const double n = std::round(perCell[sym] / z * 100) / 100;
         if (n <= 0) continue;
-        std::string count = number("(F9.2)", n);
+        std::string count = number(fortio::layout<"(F9.2)">, n);
         count.erase(0, count.find_first_not_of(' '));
         while (count.back() == '0') count.pop_back();
         if (count.back() == '.') count.pop_back();
@@ -564,7 +564,7 @@ bool phaseDeck(ImportData& data, std::string_view fileName, const ImportOptions&
         }
         if (beyond)
             messages.add("_pd_peak_d_spacing", std::to_string(beyond) + " peak(s) beyond 2-theta " +
-                                                   trimmed(number("(F6.2)", limit)) + " with " + radiationWords(radiation) +
+                                                   trimmed(number(fortio::layout<"(F6.2)">, limit)) + " with " + radiationWords(radiation) +
                                                    " radiation left out");
         if (!pattern.empty() && !options.twoThetaMaxGiven)
             ithmx = std::max(ithmx, static_cast<int32_t>(std::min(std::ceil(pattern.back().twoTheta), 180.0)));
@@ -581,8 +581,8 @@ bool phaseDeck(ImportData& data, std::string_view fileName, const ImportOptions&
     }
     if (cut > 0)
         messages.add(data.peaks.empty() ? "_atom_site_label" : "_pd_peak_d_spacing",
-                     "the deck holds " + std::to_string(kMaxLines) + " lines, which reach 2-theta " + trimmed(number("(F6.2)", cut)) +
-                         " of the " + trimmed(number("(F6.2)", options.twoThetaMax)) + " asked for; the lines beyond are left out");
+                     "the deck holds " + std::to_string(kMaxLines) + " lines, which reach 2-theta " + trimmed(number(fortio::layout<"(F6.2)">, cut)) +
+                         " of the " + trimmed(number(fortio::layout<"(F6.2)">, options.twoThetaMax)) + " asked for; the lines beyond are left out");
     for (Line& ln : lines)
         if (std::max({std::abs(ln.h), std::abs(ln.k), std::abs(ln.l)}) > 99) {
             messages.add("_refln_index_h", "indices beyond 99 do not fit the line card; line left unindexed");
@@ -599,14 +599,14 @@ bool phaseDeck(ImportData& data, std::string_view fileName, const ImportOptions&
             card::put(c3, 1, 8, sg.symbol);
             if (data.z.present && data.z.value > 0 && data.z.value < 1000) {
                 const std::string z = data.z.value == std::floor(data.z.value)
-                                          ? integer("(I6)", static_cast<int32_t>(data.z.value))
-                                          : number("(F6.2)", data.z.value);
+                                          ? integer(fortio::layout<"(I6)">, static_cast<int32_t>(data.z.value))
+                                          : number(fortio::layout<"(F6.2)">, data.z.value);
                 card::put(c3, 20, 6, z);
             }
-            if (dx >= 0.0005 && dx < 100) card::put(c3, 38, 6, number("(F6.3)", dx));
+            if (dx >= 0.0005 && dx < 100) card::put(c3, 38, 6, number(fortio::layout<"(F6.3)">, dx));
         }
         if (data.measuredDensity.present && data.measuredDensity.value > 0 && data.measuredDensity.value < 100)
-            card::put(c3, 30, 6, number("(F6.3)", data.measuredDensity.value));
+            card::put(c3, 30, 6, number(fortio::layout<"(F6.3)">, data.measuredDensity.value));
     }
 
     // Card 7 first (the name is checked against it): the structural formula as the editor wrote
@@ -674,7 +674,7 @@ bool phaseDeck(ImportData& data, std::string_view fileName, const ImportOptions&
         card::put(f, 7, 9, punchedWavelength);
         card::put(f, 30, 'D');
         const double cutoff = lines.back().d;
-        card::put(f, 33, 5, cutoff < 9.9995 ? number("(F5.3)", cutoff) : number("(F5.2)", std::min(cutoff, 99.99)));
+        card::put(f, 33, 5, cutoff < 9.9995 ? number(fortio::layout<"(F5.3)">, cutoff) : number(fortio::layout<"(F5.2)">, std::min(cutoff, 99.99)));
         if (calculated) card::put(f, 41, 'C');
         std::string& g = deck.add('G');
         if (calculated) {
@@ -683,7 +683,7 @@ bool phaseDeck(ImportData& data, std::string_view fileName, const ImportOptions&
             const double reference = corundum113PerMass(lambda);
             if (dx > 0 && reference > 0) {
                 const double rir = perMassStrongest(pattern, cell, dx) / reference;
-                if (rir < 999.995) card::put(g, 5, 6, number("(F6.2)", rir));
+                if (rir < 999.995) card::put(g, 5, 6, number(fortio::layout<"(F6.2)">, rir));
             }
         }
         const bool indexed = std::any_of(lines.begin(), lines.end(), [](const Line& l) { return l.indexed; });

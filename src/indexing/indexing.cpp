@@ -25,6 +25,10 @@ constexpr double kGoodM20 = 30;
 constexpr int kGoodUnindexed = 2;
 // M(N) below which a cell is suspect.
 constexpr double kSuspectM20 = 10;
+// A cell whose free dimension this many indexed lines or fewer fix is a zone solution
+// (offZoneLines): one of them is spent on the dimension, the rest are too few to tell a lattice
+// from a third axis fitted to them.
+constexpr int kZoneSolutionLines = 3;
 // Angles of a triclinic reduced cell within this of 90 degrees (degrees) are tried as right.
 constexpr double kNearRightAngle = 0.6;
 
@@ -69,6 +73,7 @@ struct Evaluation {
     int MN = 0, FN = 0;
     int lineCount = 0, unindexed = 0;
     std::vector<double> unindexedLines;
+    std::vector<std::array<int, 3>> indices;  // h k l the evaluation gave each line it indexed
     std::string lattice;           // from the reduced cell: "CF", "MC", ...
     std::array<double, 6> conventional{};
     std::array<double, 6> reduced{};
@@ -121,6 +126,7 @@ Evaluation evaluate(const std::string& deck, const std::shared_ptr<const Auxilia
     for (int i = 1; i <= ds.lines.lineCount; ++i) {
         const char f = ds.lines.indexFlag[i];
         if (!(f == ' ' || f == 'M' || f == '+' || f == 'E' || f == 'C')) e.unindexedLines.push_back(ds.lines.dSpacing[i]);
+        else e.indices.push_back({ds.lines.hIndex[i], ds.lines.kIndex[i], ds.lines.lIndex[i]});
     }
     // The N of M(N) as the figures of merit printed it.
     for (const std::string& r : run.files.report.records()) {
@@ -286,12 +292,16 @@ std::array<double, 6> bUnique(std::array<double, 6> c) {
     return c;
 }
 
-// Settings of a conventional cell whose axes a space group may put in another order.
-std::vector<std::array<double, 6>> settings(char system, const std::array<double, 6>& c) {
+// Settings of a conventional cell whose axes a space group may put in another order. The axis
+// an A or C centring leaves out stays where it is: the centring letter of the group is kept.
+std::vector<std::array<double, 6>> settings(char system, const std::array<double, 6>& c, char lattice = 'P') {
     if (system == 'O') {
         std::array<int, 3> p = {0, 1, 2};
+        const std::size_t fixed = lattice == 'C' ? 2 : lattice == 'A' ? 0 : 3;
         std::vector<std::array<double, 6>> out;
-        do out.push_back({c[static_cast<std::size_t>(p[0])], c[static_cast<std::size_t>(p[1])], c[static_cast<std::size_t>(p[2])], 90, 90, 90});
+        do
+            if (fixed == 3 || p[fixed] == static_cast<int>(fixed))
+                out.push_back({c[static_cast<std::size_t>(p[0])], c[static_cast<std::size_t>(p[1])], c[static_cast<std::size_t>(p[2])], 90, 90, 90});
         while (std::next_permutation(p.begin(), p.end()));
         return out;
     }
@@ -310,6 +320,28 @@ double volumeOf(const std::array<double, 6>& c) {
     const double r = kPi / 180;
     const double ca = std::cos(c[3] * r), cb = std::cos(c[4] * r), cg = std::cos(c[5] * r);
     return c[0] * c[1] * c[2] * std::sqrt(std::max(0.0, 1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg));
+}
+
+// The fewest indexed lines off one zone of the cell (a lattice plane through the origin of
+// reciprocal space, [uvw] its axis): the lines that alone fix the dimension the zone leaves free.
+// A cubic cell has none free; a tetragonal, hexagonal or rhombohedral one only c, by the lines
+// with l not 0; a cell of lower symmetry one for every zone, here those of axes with components
+// -1, 0 and 1.
+int offZoneLines(char system, const std::vector<std::array<int, 3>>& indices) {
+    const int all = static_cast<int>(indices.size());
+    if (system == 'C') return all;
+    auto off = [&](int u, int v, int w) {
+        int n = 0;
+        for (const auto& i : indices) n += u * i[0] + v * i[1] + w * i[2] != 0;
+        return n;
+    };
+    if (system == 'T' || system == 'H' || system == 'R') return off(0, 0, 1);
+    int fewest = all;
+    for (int u = -1; u <= 1; ++u)
+        for (int v = -1; v <= 1; ++v)
+            for (int w = 0; w <= 1; ++w)
+                if (w == 1 || v == 1 || (v == 0 && u == 1)) fewest = std::min(fewest, off(u, v, w));  // [uvw] or [-u-v-w]
+    return fewest;
 }
 
 bool sameReduced(const std::array<double, 6>& x, const std::array<double, 6>& y) {
@@ -365,9 +397,14 @@ int rank(char system) {
 // of the punched space group that fits best) evaluated as `telworn` evaluates it.
 // With `keepUnrefined`, the candidate's cell (made from a refined one) is kept as it is, without
 // esds, when the evaluation's refinement of it indexes the lines worse.
-bool judge(const Candidate& k, const Trial& t, const std::vector<Peak>& corrected, const std::vector<Peak>& lines,
+bool judge(Candidate k, const Trial& t, const std::vector<Peak>& corrected, const std::vector<Peak>& lines,
            const std::array<double, 6>& reducedCell, const Options& options, const std::string& punchedGroup,
            Solution& best, bool keepUnrefined = false) {
+    if (k.system == 'O' && k.lattice == 'B') {
+        // The B-centred setting as the C-centred one: b and c exchanged.
+        std::swap(k.cell[1], k.cell[2]);
+        k.lattice = 'C';
+    }
     const char system = k.system, lattice = k.system == 'R' ? 'R' : k.lattice;
     if (options.systems.find(system) == std::string::npos) return false;
     std::array<double, 6> conventional = k.cell;
@@ -401,7 +438,7 @@ bool judge(const Candidate& k, const Trial& t, const std::vector<Peak>& correcte
                              (punchedGroup[0] == lattice || system == 'M' || system == 'O' || system == 'R');
     const std::string useGroup = punchedFits ? punchedGroup : group;
     bool any = false;
-    for (const auto& setting : settings(system, cell)) {
+    for (const auto& setting : settings(system, cell, useGroup[0])) {
         std::array<double, 6> sesd = esd;
         if (system == 'O')
             for (std::size_t a = 0; a < 3; ++a)
@@ -446,6 +483,7 @@ bool judge(const Candidate& k, const Trial& t, const std::vector<Peak>& correcte
         best.deck = deck;
         best.correctedM20 = refined.M;
         best.correctedUnindexed = refined.unindexed;
+        best.offZone = offZoneLines(system, refined.indices);
     }
     return any && best.M20 > 0;
 }
@@ -467,7 +505,16 @@ double rankingFigure(const Solution& s) {
     }
     // Below 10 a cell is suspect whatever its symmetry: no weight lifts it above a plausible one.
     if (s.correctedM20 < kSuspectM20) weight = 1.0;
-    return s.correctedM20 * weight * std::pow(0.6, s.correctedUnindexed);
+    // So is a zone solution: lines nearly all of one zone and a third axis, often short, that a
+    // few lines fix. The short axis leaves few calculated lines, so M(N) is high whatever the
+    // lattice; the cell counts as one that leaves a line more unindexed, without the weight of its
+    // symmetry.
+    int unindexed = s.correctedUnindexed;
+    if (s.offZone <= kZoneSolutionLines) {
+        weight = 1.0;
+        ++unindexed;
+    }
+    return s.correctedM20 * weight * std::pow(0.6, unindexed);
 }
 
 // Every trial judged by the evaluation: its primitive cell reduced and checked for lattice
@@ -496,13 +543,13 @@ void judgeTrials(const std::vector<Trial>& trials, const std::vector<Peak>& line
             Solution s;
             if (!judge(k, t, corrected, lines, reduced.reduced, options, punchedGroup, s)) continue;
             found.push_back(s);
-            if (k.system != 'A') continue;
+            if (k.system != 'A' && k.system != 'M') continue;
             // A reduced cell with two angles near 90 degrees: the primitive monoclinic cell (or,
             // with three, orthorhombic) that the lattice check's tolerance of rough lines missed.
             const std::array<double, 6> r = s.reduced;  // the Niggli cell of the refined cell
             int right = 0;
             for (std::size_t i = 3; i < 6; ++i) right += std::fabs(r[i] - 90) < kNearRightAngle;
-            if (right >= 2) {
+            if (k.system == 'A' && right >= 2) {
                 // The angle farthest from 90 is β of the monoclinic cell; with all three near,
                 // the orthorhombic cell is tried as well.
                 std::size_t unique = 3;
@@ -519,11 +566,14 @@ void judgeTrials(const std::vector<Trial>& trials, const std::vector<Peak>& line
                         found.push_back(m);
                 }
             }
-            // A triclinic cell refined by the evaluation may show the symmetry of its lattice
-            // that the trial, fitted to rough lines, missed.
+            // A triclinic or monoclinic cell refined by the evaluation may show the symmetry of
+            // its lattice that the trial, fitted to rough lines, missed. (A monoclinic cell of a
+            // lattice of higher symmetry, such as the primitive cell of an orthorhombic C lattice
+            // with a and c nearly equal, refines badly: the lines h k l and l k h that coincide
+            // are given to either, and the edges wander.)
             const Evaluation again =
-                evaluate(numericalDeck(corrected, options.wavelength, 'A', s.cell, "P-1", 0), options.auxiliary);
-            if (again.lattice.size() != 2 || again.lattice[0] == 'A' || again.lattice == "  ") continue;
+                evaluate(numericalDeck(corrected, options.wavelength, 'A', r, "P-1", 0), options.auxiliary);
+            if (again.lattice.size() != 2 || again.lattice == "  " || rank(again.lattice[0]) <= rank(k.system)) continue;
             const Candidate higher{again.lattice[0], again.lattice[1], again.conventional};
             Solution h;
             if (judge(higher, t, corrected, lines, again.reduced, options, punchedGroup, h)) found.push_back(h);
@@ -638,33 +688,35 @@ Result index(const std::vector<Peak>& input, const Options& options) {
     limits.progress = [&](const std::string& what) { note("searching " + what + " cells"); };
     const std::string punchedGroup = options.deck.empty() ? "" : deckSpaceGroup(options.deck);
     std::vector<Solution> found;
-    // The shapes of high symmetry first, which are quick; the monoclinic and triclinic searches
-    // only when those found no good cell (or only low systems are asked for). The triclinic
-    // search finds the primitive cells of centred lattices of every system.
+    // The shapes of high symmetry first, which are quick; the monoclinic search only when those
+    // found no good cell, and the triclinic one, the slowest, only when the monoclinic found none
+    // either (or when only low systems are asked for). The triclinic search finds the primitive
+    // cells of centred lattices of every system.
     auto asked = [&](const char* letters) { return options.systems.find_first_of(letters) != std::string::npos; };
-    std::string high, low;
+    std::string high;
     if (asked("C")) high += 'C';
     if (asked("TC")) high += 'T';
     if (asked("HR")) high += 'H';
     if (asked("OTCH")) high += 'O';
-    if (asked("MO")) low += 'M';
-    low += 'A';
     // Last, when those found no good cell either, the exhaustive search of every shape but the
     // triclinic (dichotomy.hpp), whose trials are judged on their own: among the many of the quick
     // searches a large centred cell's screening figure leaves it out.
     const std::string exhaustive = high + (asked("MO") ? "M" : "");
+    const std::string stages[] = {high, asked("MO") ? "M" : "", "A", ""};
     bool timedOut = false;
-    for (int stage = 0; stage < 3; ++stage) {
-        const std::string shapes = stage == 0 ? high : stage == 1 ? low : "";
-        if (shapes.empty() && stage < 2) continue;
-        if (stage >= 1 && !found.empty()) {
+    for (const std::string& shapes : stages) {
+        const bool last = &shapes == &stages[3];
+        if (shapes.empty() && !last) continue;
+        if (&shapes != &stages[0] && !found.empty()) {
             const auto best = std::max_element(found.begin(), found.end(), [](const Solution& x, const Solution& y) {
                 return rankingFigure(x) < rankingFigure(y);
             });
-            if (best->correctedM20 >= kGoodM20 && best->correctedUnindexed <= kGoodUnindexed) break;
+            if (best->correctedM20 >= kGoodM20 && best->correctedUnindexed <= kGoodUnindexed &&
+                best->offZone > kZoneSolutionLines)
+                break;
         }
         limits.shapes = shapes;
-        limits.exhaustive = stage == 2 ? exhaustive : "";
+        limits.exhaustive = last ? exhaustive : "";
         bool stageTimedOut = false;
         const std::vector<Trial> trials = searchCells(sl, limits, kTrialsEvaluated, stageTimedOut);
         timedOut = timedOut || stageTimedOut;
@@ -683,6 +735,9 @@ Result index(const std::vector<Peak>& input, const Options& options) {
         if (kx != ky) return kx > ky;
         return x.volume < y.volume;
     });
+    // A rhombohedral lattice counts as of the symmetry of the hexagonal cells that are its
+    // multiples (three and nine times its volume on hexagonal axes).
+    auto family = [](char system) { return system == 'R' ? rank('H') : rank(system); };
     for (const Solution& s : found) {
         bool keep = true;
         for (const Solution& kept : result.solutions)
@@ -691,7 +746,7 @@ Result index(const std::vector<Peak>& input, const Options& options) {
         // fewer unindexed (an impurity line it happens to fit) goes, wherever the smaller ranks.
         for (const Solution& other : found) {
             const double ratio = volumeOf(s.reduced) / volumeOf(other.reduced);
-            if (ratio > 1.9 && std::fabs(ratio - std::round(ratio)) < 0.03 * ratio && rank(other.system) >= rank(s.system) &&
+            if (ratio > 1.9 && std::fabs(ratio - std::round(ratio)) < 0.03 * ratio && family(other.system) >= family(s.system) &&
                 other.correctedM20 >= kSuspectM20 && other.correctedUnindexed <= s.correctedUnindexed + 1)
                 keep = false;
         }

@@ -59,6 +59,9 @@ struct Solution {
     // by which the solutions are ranked (the deck keeps the lines as observed).
     double correctedM20 = 0;
     int correctedUnindexed = 0;
+    // Indexed lines off the zone (a lattice plane through the origin of reciprocal space) that
+    // holds most of them: the lines that fix the cell's third dimension.
+    int offZone = 0;
 };
 
 struct Result {

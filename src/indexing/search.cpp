@@ -36,6 +36,8 @@ constexpr double kTrialShifts[] = {0.0, -0.07, 0.07};
 constexpr double kCubicShifts[] = {0.0, -0.025, 0.025, -0.05, 0.05, -0.075, 0.075, -0.1, 0.1};
 // Lines whose Q (or a quarter of it) may be an edge of the reciprocal basis.
 constexpr int kBasisLines = 12;
+// Cross terms of a pair of basis lines added when a pair of lines confirms them.
+constexpr int kPairedTerms = 4;
 // Trials of each shape that go to the evaluation whatever their screening figure.
 constexpr int kFirstPerShape = 3;
 // The largest zero shift the fit accepts (degrees 2θ).
@@ -254,8 +256,9 @@ public:
 private:
     bool refine(Trial& t);
     bool rescore(Trial& t);
-    void centre(Trial& t, int depth = 0);
+    void centre(Trial& t, int depth = 0, int slack = 0);
     int zoneExtra(double A, double B, double F) const;
+    bool lineAt(double q) const;
 
     SearchLines lines_;           // the lines the trials are made from: shifted by shift_
     const SearchLines original_;  // the lines as observed
@@ -391,6 +394,15 @@ void Searcher::orthorhombicZones() {
                     }
 }
 
+// Whether one of the first N lines lies within the screening window of q.
+bool Searcher::lineAt(double q) const {
+    const auto begin = lines_.q.begin(), end = begin + N_;
+    const auto it = std::lower_bound(begin, end, q);
+    for (auto j = it == begin ? it : it - 1; j != end && j <= it; ++j)
+        if (std::fabs(*j - q) <= tolerance(static_cast<int>(j - begin), kScreenWindow)) return true;
+    return false;
+}
+
 // Lines of the first N that the zone of A, B with cross term F indexes beyond its two rows.
 int Searcher::zoneExtra(double A, double B, double F) const {
     int extra = 0;
@@ -419,27 +431,45 @@ void Searcher::basis(bool monoclinic) {
     }
     std::sort(values.begin(), values.end());
     values.erase(std::unique(values.begin(), values.end()), values.end());
-    // Candidate cross terms of a pair: 0 and the terms that put a line at (1, ±1), best zones first.
+    // Candidate cross terms of a pair: 0 and the terms that put a line at (1, ±1), best zones
+    // first; and the terms of a line pair at (h, k) and (h, -k), whose sum is 2(h²A + k²B): the
+    // zone relation of two lines, much less often met by chance than one line.
     auto crossTerms = [&](double A, double B) {
-        std::vector<std::pair<int, double>> found;
+        struct Term {
+            bool paired;
+            int extra;
+            double F;
+        };
+        std::vector<Term> found;
         // A line at (1, ±1), or at (1, ±2) or (2, ±1) when a glide takes out the first.
         static const int kAt[3][2] = {{1, 1}, {1, 2}, {2, 1}};
         for (int i = 0; i < N_; ++i)
             for (const auto& at : kAt) {
                 const double h = at[0], k = at[1];
-                const double F = (lines_.q[static_cast<std::size_t>(i)] - h * h * A - k * k * B) / (h * k);
+                const double q = lines_.q[static_cast<std::size_t>(i)];
+                const double F = (q - h * h * A - k * k * B) / (h * k);
                 if (std::fabs(F) > 1.999 * std::sqrt(A * B) || std::fabs(F) < 1e-9) continue;
-                for (double sign : {1.0, -1.0}) found.push_back({zoneExtra(A, B, sign * F), sign * F});
+                const bool paired = lineAt(q - 2 * h * k * F);
+                for (double sign : {1.0, -1.0}) found.push_back({paired, zoneExtra(A, B, sign * F), sign * F});
             }
-        std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+        std::stable_sort(found.begin(), found.end(), [](const Term& x, const Term& y) { return x.extra > y.extra; });
         std::vector<double> terms = {0.0};
-        for (const auto& f : found) {
+        auto take = [&](const Term& f) {
+            for (double t : terms)
+                if (std::fabs(t - f.F) < 1e-4 * (A + B)) return false;
+            terms.push_back(f.F);
+            return true;
+        };
+        for (const Term& f : found) {
             if (terms.size() >= 6) break;
-            if (f.first < 3) break;
-            bool near = false;
-            for (double t : terms) near = near || std::fabs(t - f.second) < 1e-4 * (A + B);
-            if (!near) terms.push_back(f.second);
+            if (f.extra < 3) break;
+            take(f);
         }
+        // Then up to kPairedTerms more that a pair of lines confirms, however few lines their zones
+        // index besides.
+        int paired = 0;
+        for (const Term& f : found)
+            if (f.paired && f.extra >= 2 && paired < kPairedTerms && take(f)) ++paired;
         return terms;
     };
     // The cross terms of each pair of values, found once.
@@ -608,8 +638,9 @@ bool Searcher::rescore(Trial& t) {
     return s.matched >= N_ - maxMiss_;
 }
 
-// Metric of the primitive cell of the centred lattice whose condition all lines obey.
-void Searcher::centre(Trial& t, int depth) {
+// Metric of the primitive cell of the centred lattice whose condition all lines obey, or all but
+// `slack` of them.
+void Searcher::centre(Trial& t, int depth, int slack) {
     const double qmax = lines_.q.back() * 1.02;
     std::vector<Reflection> calc;
     if (!generate(t.metric, qmax, cap_ * 20, calc)) return;
@@ -645,7 +676,7 @@ void Searcher::centre(Trial& t, int depth) {
     const int all = matches('P');
     char found = 'P';
     for (char c : std::string(t.shape == Shape::Hexagonal ? "Rc" : "FICABabc"))
-        if (matches(c) >= all) {
+        if (matches(c) >= all - (std::isupper(static_cast<unsigned char>(c)) ? slack : 0)) {
             found = c;
             break;
         }
@@ -692,12 +723,20 @@ std::vector<Trial> Searcher::finish(std::size_t keep) {
         for (Trial t : pool) {
             if (!refine(t)) continue;
             t.conventional = directCell(t.metric);
+            // The centred lattice whose condition one line breaks goes to the evaluation beside
+            // the lattice the lines imply: that line may be an impurity that a reflection the
+            // centring forbids happens to fit, and the primitive cell is then a multiple.
+            Trial loose = t;
             centre(t);
-            if (t.centring != 'P' && !rescore(t)) continue;
-            t.primitive = directCell(t.metric);
-            t.volume = 1.0 / std::sqrt(determinant(matrixOf(t.metric)));
-            if (limits_.maxVolume > 0 && t.volume > limits_.maxVolume) continue;
-            refined.push_back(t);
+            centre(loose, 0, 1);
+            for (Trial* x : {&t, &loose}) {
+                if (x == &loose && (loose.centring == 'P' || loose.centring == t.centring)) continue;
+                if (x->centring != 'P' && !rescore(*x)) continue;
+                x->primitive = directCell(x->metric);
+                x->volume = 1.0 / std::sqrt(determinant(matrixOf(x->metric)));
+                if (limits_.maxVolume > 0 && x->volume > limits_.maxVolume) continue;
+                refined.push_back(*x);
+            }
         }
     }
     std::sort(refined.begin(), refined.end(), [](const Trial& x, const Trial& y) { return x.score > y.score; });

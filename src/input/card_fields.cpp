@@ -53,11 +53,11 @@ void formatDateTime(const Clock& clock, std::string& date, std::string& time) {
 }
 
 void decodeCellCard(Run& run, const std::string& card) {
-    static const fortio::Format kHeading("(/,15X,'*** ',A12,'***   ',A7,' ***',9X,A8,5X,A8,/)");
-    static const fortio::Format kCell("(3F9.5,3F8.4,2A1,11X,3(A1,1X),A1)");
-    static const fortio::Format kUnreadable("(' iNVALID character on card type 1.')");
-    static const fortio::Format kInvalidSystem(
-        "(' ','INVALID Crystal System CODE= ',A1,7X,'Valid Codes:',8(1X,A1))");
+    static constexpr fortio::Format kHeading = fortio::layout<"(/,15X,'*** ',A12,'***   ',A7,' ***',9X,A8,5X,A8,/)">;
+    static constexpr fortio::Format kCell = fortio::layout<"(3F9.5,3F8.4,2A1,11X,3(A1,1X),A1)">;
+    static constexpr fortio::Format kUnreadable = fortio::layout<"(' iNVALID character on card type 1.')">;
+    static constexpr fortio::Format kInvalidSystem =
+        fortio::layout<"(' ','INVALID Crystal System CODE= ',A1,7X,'Valid Codes:',8(1X,A1))">;
     DataSet& ds = run.ds;
     const Control& c = ds.control;
     ds.crystalSystem = card::at(card, 79);
@@ -96,13 +96,13 @@ void decodeCellCard(Run& run, const std::string& card) {
 }
 
 bool decodeEsdCard(Run& run, std::string_view card) {
-    static const fortio::Format kEsd("(3F9.3,3F8.3)");
+    static constexpr fortio::Format kEsd = fortio::layout<"(3F9.3,3F8.3)">;
     OneBased<float, 6>& e = run.ds.cellEsd;
     return kEsd.read(card, {&e[1], &e[2], &e[3], &e[4], &e[5], &e[6]}).ok;
 }
 
 bool decodeSpaceGroupCard(Run& run, std::string_view card) {
-    static const fortio::Format kSpaceGroup("(A8,A1,10X,F6.0,A1,3X,F6.3,2X,F6.3,A1)");
+    static constexpr fortio::Format kSpaceGroup = fortio::layout<"(A8,A1,10X,F6.0,A1,3X,F6.3,2X,F6.3,A1)">;
     DataSet& ds = run.ds;
     ds.spaceGroupSymbol.assign(8, ' ');
     bool ok = kSpaceGroup
@@ -114,8 +114,8 @@ bool decodeSpaceGroupCard(Run& run, std::string_view card) {
 }
 
 bool decodeTypeCard(Run& run, std::string_view card) {
-    static const fortio::Format kCodes("(2A1,7X,A1,6A1)");
-    static const fortio::Format kAtoms("(2X,F7.2)");
+    static constexpr fortio::Format kCodes = fortio::layout<"(2A1,7X,A1,6A1)">;
+    static constexpr fortio::Format kAtoms = fortio::layout<"(2X,F7.2)">;
     DataSet& ds = run.ds;
     OneBased<char, 6>& codes = ds.typeCardCodes;
     if (!kCodes.read(card, {&ds.pearsonLetters[1], &ds.pearsonLetters[2], &ds.typeCardFlag, &codes[1], &codes[2],
@@ -127,7 +127,7 @@ bool decodeTypeCard(Run& run, std::string_view card) {
 }
 
 bool decodeExtinctionCard(Run& run, std::string_view card) {
-    static const fortio::Format kDigits("(20X,27I1,1X,I1)");
+    static constexpr fortio::Format kDigits = fortio::layout<"(20X,27I1,1X,I1)">;
     DataSet& ds = run.ds;
     std::vector<fortio::Target> targets;
     for (int32_t& digit : ds.extinctionDigits) targets.emplace_back(&digit);
@@ -139,8 +139,8 @@ bool decodeExtinctionCard(Run& run, std::string_view card) {
 char inputKind(const DataSet& ds) { return ds.IEDF[4] == 'D' ? 'D' : ds.IEDF[3]; }
 
 ExperimentRead decodeExperimentCards(Run& run, char type, std::string_view card) {
-    static const fortio::Format kCardF("(6X,F9.5,A1,4X,A1,8X,2A1,1X,F5.1,3X,A1,15X,A1)");
-    static const fortio::Format kCardG("(A1,1X,A1,13X,F4.2,1X,A1,1X,3A1)");
+    static constexpr fortio::Format kCardF = fortio::layout<"(6X,F9.5,A1,4X,A1,8X,2A1,1X,F5.1,3X,A1,15X,A1)">;
+    static constexpr fortio::Format kCardG = fortio::layout<"(A1,1X,A1,13X,F4.2,1X,A1,1X,3A1)">;
     DataSet& ds = run.ds;
     if (type == 'G') {
         OneBased<char, 6>& g = ds.IEDG;

@@ -26,7 +26,7 @@ enum class After { nextCard, finished };
 enum class Framing { ok, skip, reject, changedEndCard };
 
 const fortio::Format& cardLine() {
-    static const fortio::Format kCard("(' ',A79)");
+    static constexpr fortio::Format kCard = fortio::layout<"(' ',A79)">;
     return kCard;
 }
 
@@ -51,9 +51,9 @@ bool isUtf8Text(const Records& records) {
 
 // Card `n` of the deck (1 the card after the control card) in code page 437. A character that
 // the code page lacks is an error; it stands as "?" so that the columns after it stay in place.
-std::string inCodePage437(Run& run, const std::string& record, int n) {
-    static const fortio::Format kLacking(
-        "('  CHARACTER U+',A,' NOT in CODE PAGE 437 on CARD',I4,' COL',I3,' (LINE',I4,'), READ as \"?\"')");
+std::string inCodePage437(Run& run, std::string_view record, int n) {
+    static constexpr fortio::Format kLacking =
+        fortio::layout<"('  CHARACTER U+',A,' NOT in CODE PAGE 437 on CARD',I4,' COL',I3,' (LINE',I4,'), READ as \"?\"')">;
     constexpr int kCardColumns = 80;
     std::vector<fortio::LackingCharacter> lacking;
     const std::string card = fortio::utf8TextToCodePage437(record, '?', lacking);
@@ -87,7 +87,7 @@ private:
 // 16. The data set is rejected: the remaining cards are listed up to the end card. A rejecting
 // end card ends the deck at once.
 After reject(Run& run, const std::string* card) {
-    static const fortio::Format kRemaining("('  Remaining CARDS for problem are:')");
+    static constexpr fortio::Format kRemaining = fortio::layout<"('  Remaining CARDS for problem are:')">;
     DataSet& ds = run.ds;
     run.files.report.write(kRemaining);
     ds.expectFirstCard = 1;
@@ -104,7 +104,7 @@ After listCard(Run& run, const std::string& card) {
 }
 
 void illegalCharacter(Run& run, char type, const std::string& card) {
-    static const fortio::Format kIllegal("(' ** ILLEGAL CHARACTER on Card TYPE ',A1,2X,'CARD READ WAS:')");
+    static constexpr fortio::Format kIllegal = fortio::layout<"(' ** ILLEGAL CHARACTER on Card TYPE ',A1,2X,'CARD READ WAS:')">;
     writeBanner(run.files.report, 2);
     run.files.report.write(kIllegal, {type});
     run.files.report.write(cardLine(), {card});
@@ -118,8 +118,8 @@ void flags(Run& run, int n, char type) {
 
 // 8. Columns 72-79 must frame the card in the data set; blank columns inherit the frame.
 Framing checkFraming(Run& run, std::string& card) {
-    static const fortio::Format kSystemChanged("('  **  CRYSTAL SYSTEM CHANGED from \"',A1,'\" TO \"',A1,'\"')");
-    static const fortio::Format kIdChanged("(' ','ID CHANGED from ''',A7,''' TO ''',A7,'''')");
+    static constexpr fortio::Format kSystemChanged = fortio::layout<"('  **  CRYSTAL SYSTEM CHANGED from \"',A1,'\" TO \"',A1,'\"')">;
+    static constexpr fortio::Format kIdChanged = fortio::layout<"(' ','ID CHANGED from ''',A7,''' TO ''',A7,'''')">;
     DataSet& ds = run.ds;
     const std::string id(card::field(card, 72, 7));
     const char code = card::at(card, 79);
@@ -143,10 +143,10 @@ Framing checkFraming(Run& run, std::string& card) {
 // 12. A data set without a cell keeps only the measured density of card 3. Returns false when
 // the card is dropped.
 bool noCellSpaceGroupCard(Run& run, std::string& card, const std::string& asRead) {
-    static const fortio::Format kBlanked(
-        "(' ** WARNING ** Space Group, Z, or DX entered for ','Unknonw Crystal System',/,'  Fields have been blanked out - Card Type 3 as Input:',/,' ',A71)");
-    static const fortio::Format kDeleted(
-        "(' ** WARNING ** CARD 3 Deleted;  Crystal System is',' X.  No \"DM\" on the CARD:',/,' ',A)");
+    static constexpr fortio::Format kBlanked =
+        fortio::layout<"(' ** WARNING ** Space Group, Z, or DX entered for ','Unknonw Crystal System',/,'  Fields have been blanked out - Card Type 3 as Input:',/,' ',A71)">;
+    static constexpr fortio::Format kDeleted =
+        fortio::layout<"(' ** WARNING ** CARD 3 Deleted;  Crystal System is',' X.  No \"DM\" on the CARD:',/,' ',A)">;
     DataSet& ds = run.ds;
     if (ds.input.prevCrystalSystem != 'X') return true;
     if (!isBlank(card::field(card, 38, 6))) {
@@ -178,7 +178,7 @@ void nameCardIndices(DataSet& ds, int n) {
 }
 
 void cardTable(Run& run) {
-    static const fortio::Format kTable("(' ',5X,'CARD TYPES:',21(2X,A1),/,' ',5X,'CARDS READ:',21(2X,L1))");
+    static constexpr fortio::Format kTable = fortio::layout<"(' ',5X,'CARD TYPES:',21(2X,A1),/,' ',5X,'CARDS READ:',21(2X,L1))">;
     fortio::Items items;
     for (char type : cardTypeCodes) items.emplace_back(type);
     for (bool present : run.ds.cardPresent) items.emplace_back(present);
@@ -193,12 +193,12 @@ bool allPresent(const DataSet& ds, std::string_view types) {
 
 // 15. The end card: the cards the run needs, and what the pattern analysis may do.
 void endChecks(Run& run) {
-    static const fortio::Format kMineral("(' MINERAL NAME or MINERAL FILE flag NOT ENTERED')");
-    static const fortio::Format kZamName("(' ****    ZAM NAME NOT ENTERED   ****')");
-    static const fortio::Format kZamCards("(' CARDS 1,5,6,7,9,F,G,I,K, NEEDED TO BUILD ','ZAM DATA BANK')");
-    static const fortio::Format kQxCards("(' CARDS 1,5,7,9,K REQUIRED to build QX DATA BANK')");
-    static const fortio::Format kGeneration("(' *FATAL ERROR*  D-SPACING GENERATION REQUIRES CARDS 1,','F,G,K')");
-    static const fortio::Format kReduction("(' *FATAL ERROR*  CELL REDUCTION REQUIRES CARDS 1,K')");
+    static constexpr fortio::Format kMineral = fortio::layout<"(' MINERAL NAME or MINERAL FILE flag NOT ENTERED')">;
+    static constexpr fortio::Format kZamName = fortio::layout<"(' ****    ZAM NAME NOT ENTERED   ****')">;
+    static constexpr fortio::Format kZamCards = fortio::layout<"(' CARDS 1,5,6,7,9,F,G,I,K, NEEDED TO BUILD ','ZAM DATA BANK')">;
+    static constexpr fortio::Format kQxCards = fortio::layout<"(' CARDS 1,5,7,9,K REQUIRED to build QX DATA BANK')">;
+    static constexpr fortio::Format kGeneration = fortio::layout<"(' *FATAL ERROR*  D-SPACING GENERATION REQUIRES CARDS 1,','F,G,K')">;
+    static constexpr fortio::Format kReduction = fortio::layout<"(' *FATAL ERROR*  CELL REDUCTION REQUIRES CARDS 1,K')">;
     DataSet& ds = run.ds;
     OutputUnit& report = run.files.report;
     const Control& c = ds.control;
@@ -249,13 +249,13 @@ void endChecks(Run& run) {
 
 // 11. The card, accepted as card n of its type, goes to its slot and its decoder.
 After dispatch(Run& run, std::string& card, char type, int n) {
-    static const fortio::Format kEmpiricalColumn69(
-        "('  COLUMN 69 OF CARD TYPE 8 (EMPIRICAL','FORMULA) = \" ',A1,' \" NOT ALLOWED')");
-    static const fortio::Format kTypeAUnreadable(
-        "('  ENCOUNTERED ERROR WHILE READING DATA ','FROM CARD TYPE \"A\"; CARD WAS:',/,' ',A,/,' DATA may be LOST but PROBABLY is OK. CHECK INPUT/OUTPUT')");
-    static const fortio::Format kKindUnknown("(' IEDF(3) Col 30 of CARD F UNRECOGNIZED. IEDF(3)= ',A1)");
-    static const fortio::Format kNoCardF("(' CARD Types F NOT READ BEFORE TYPE I')");
-    static const fortio::Format kCardL("('  cHECKING hAS nOT yET bEEN iMPLEMENTED ! !',/,5X,A70)");
+    static constexpr fortio::Format kEmpiricalColumn69 =
+        fortio::layout<"('  COLUMN 69 OF CARD TYPE 8 (EMPIRICAL','FORMULA) = \" ',A1,' \" NOT ALLOWED')">;
+    static constexpr fortio::Format kTypeAUnreadable =
+        fortio::layout<"('  ENCOUNTERED ERROR WHILE READING DATA ','FROM CARD TYPE \"A\"; CARD WAS:',/,' ',A,/,' DATA may be LOST but PROBABLY is OK. CHECK INPUT/OUTPUT')">;
+    static constexpr fortio::Format kKindUnknown = fortio::layout<"(' IEDF(3) Col 30 of CARD F UNRECOGNIZED. IEDF(3)= ',A1)">;
+    static constexpr fortio::Format kNoCardF = fortio::layout<"(' CARD Types F NOT READ BEFORE TYPE I')">;
+    static constexpr fortio::Format kCardL = fortio::layout<"('  cHECKING hAS nOT yET bEEN iMPLEMENTED ! !',/,5X,A70)">;
     DataSet& ds = run.ds;
     OutputUnit& report = run.files.report;
 
@@ -414,19 +414,19 @@ After dispatch(Run& run, std::string& card, char type, int n) {
 
 // Steps 3 to 17 for one card image of 80 columns.
 After processCard(Run& run, std::string card) {
-    static const fortio::Format kRemark("(' **REMARK** ',/,' ',A79)");
-    static const fortio::Format kInvalidType("('  ****  INVALID CARD TYPE CODE(COL 80) on CARD:')");
-    static const fortio::Format kFirstTypeInvalid("(' ','Card TYPE CODE INVALID (CHECK COL 80)')");
-    static const fortio::Format kMustBegin("(' Problem MUST BEGIN with CARD 1')");
-    static const fortio::Format kNoContinuation(
-        "('  CONTINUATION card EXPECTED but NOT FOUND','for CARD TYPE',A1,'''')");
-    static const fortio::Format kOutOfSequence(
-        "('  CARDS out of SEQUENCE (col 80)',5X,'Previous CARD= \"',A1,'\"',5X,'Current CARD=\"',A1,'\"')");
-    static const fortio::Format kNotNumeric("(' ** ILLEGAL CHARACTER on Card TYPE ',A1,2X,'CARD READ WAS:')");
-    static const fortio::Format kBadMark("(' ****    ILLEGAL CHARACTER IN COL 69 ON CARD:')");
-    static const fortio::Format kSubSequence("('  Sub SEQUENCE Error on CARD Type  ',A1)");
-    static const fortio::Format kMoreThanOne("(' **  More than ONE CARD Read for TYPE ',1X,A1)");
-    static const fortio::Format kTooMany("('  TOO MANY CARDS of Type ',A1,'  MAX =',I3)");
+    static constexpr fortio::Format kRemark = fortio::layout<"(' **REMARK** ',/,' ',A79)">;
+    static constexpr fortio::Format kInvalidType = fortio::layout<"('  ****  INVALID CARD TYPE CODE(COL 80) on CARD:')">;
+    static constexpr fortio::Format kFirstTypeInvalid = fortio::layout<"(' ','Card TYPE CODE INVALID (CHECK COL 80)')">;
+    static constexpr fortio::Format kMustBegin = fortio::layout<"(' Problem MUST BEGIN with CARD 1')">;
+    static constexpr fortio::Format kNoContinuation =
+        fortio::layout<"('  CONTINUATION card EXPECTED but NOT FOUND','for CARD TYPE',A1,'''')">;
+    static constexpr fortio::Format kOutOfSequence =
+        fortio::layout<"('  CARDS out of SEQUENCE (col 80)',5X,'Previous CARD= \"',A1,'\"',5X,'Current CARD=\"',A1,'\"')">;
+    static constexpr fortio::Format kNotNumeric = fortio::layout<"(' ** ILLEGAL CHARACTER on Card TYPE ',A1,2X,'CARD READ WAS:')">;
+    static constexpr fortio::Format kBadMark = fortio::layout<"(' ****    ILLEGAL CHARACTER IN COL 69 ON CARD:')">;
+    static constexpr fortio::Format kSubSequence = fortio::layout<"('  Sub SEQUENCE Error on CARD Type  ',A1)">;
+    static constexpr fortio::Format kMoreThanOne = fortio::layout<"(' **  More than ONE CARD Read for TYPE ',1X,A1)">;
+    static constexpr fortio::Format kTooMany = fortio::layout<"('  TOO MANY CARDS of Type ',A1,'  MAX =',I3)">;
     DataSet& ds = run.ds;
     InputState& st = ds.input;
     OutputUnit& report = run.files.report;
@@ -553,9 +553,9 @@ int maximumCards(char type, const DataSet& ds) {
 }
 
 int checkSequence(Run& run, char current, char previous, char continuationMark) {
-    static const fortio::Format kPreviousInvalid("('   CDTYP0 =',1X,A1,2X,'is NOT VALID')");
-    static const fortio::Format kCurrentInvalid("('   CDTYP =',1X,A1,2X,'is NOT VALID')");
-    static const fortio::Format kFromSequence("(10X,' A message from SEQuence Checking')");
+    static constexpr fortio::Format kPreviousInvalid = fortio::layout<"('   CDTYP0 =',1X,A1,2X,'is NOT VALID')">;
+    static constexpr fortio::Format kCurrentInvalid = fortio::layout<"('   CDTYP =',1X,A1,2X,'is NOT VALID')">;
+    static constexpr fortio::Format kFromSequence = fortio::layout<"(10X,' A message from SEQuence Checking')">;
     DataSet& ds = run.ds;
     auto invalid = [&](const fortio::Format& message, char code) {
         writeBanner(run.files.report, 2);
@@ -578,8 +578,8 @@ int checkSequence(Run& run, char current, char previous, char continuationMark) 
 }
 
 CountResult checkCount(Run& run, int t, char type, int maximum, std::string_view card) {
-    static const fortio::Format kSequenceDigit("(70X,I1)");
-    static const fortio::Format kLineSequence("(69X,I2)");
+    static constexpr fortio::Format kSequenceDigit = fortio::layout<"(70X,I1)">;
+    static constexpr fortio::Format kLineSequence = fortio::layout<"(69X,I2)">;
     DataSet& ds = run.ds;
     // 1. Single-card types.
     if (!isMultiCardType(type)) {
@@ -619,7 +619,7 @@ CountResult checkCount(Run& run, int t, char type, int maximum, std::string_view
 }
 
 void readDeck(Run& run) {
-    static const fortio::Format kReadFailure("(' **ERROR**  on READ - Preceding CARD Col 73-80:',1X,A7,2A1)");
+    static constexpr fortio::Format kReadFailure = fortio::layout<"(' **ERROR**  on READ - Preceding CARD Col 73-80:',1X,A7,2A1)">;
     DataSet& ds = run.ds;
     // 1.
     resetDataSet(ds);
@@ -629,25 +629,27 @@ void readDeck(Run& run) {
     DataUnitAsInput input(ds.unitTable);
     const bool utf8 = isUtf8Text(run.files.data.records());
     if (utf8) {
-        static const fortio::Format kUtf8Note(
-            "(/,'  DATA FILE is UTF-8 TEXT: READ in CODE PAGE 437, ONE COLUMN per CHARACTER')");
+        static constexpr fortio::Format kUtf8Note =
+            fortio::layout<"(/,'  DATA FILE is UTF-8 TEXT: READ in CODE PAGE 437, ONE COLUMN per CHARACTER')">;
         run.console.write(kUtf8Note);
     }
 
     for (int n = 1;; ++n) {
         // 2. The next card; a record holding a NUL byte is not a card image (a binary file).
-        std::optional<std::string> record = run.files.data.next();
-        if (!record) {
+        const std::optional<std::string_view> next = run.files.data.next();
+        if (!next) {
             ds.deckStatus = 2;
             return;
         }
-        if (utf8) *record = inCodePage437(run, *record, n);
-        if (record->find('\0') != std::string::npos) {
+        std::string converted;
+        std::string_view record = *next;
+        if (utf8) record = converted = inCodePage437(run, record, n);
+        if (record.find('\0') != std::string_view::npos) {
             run.files.report.write(kReadFailure, {ds.dataSetId, ds.input.prevCrystalSystem, ds.prevCardType});
             reject(run, nullptr);
             continue;
         }
-        if (processCard(run, card::image(*record)) == After::finished) return;
+        if (processCard(run, card::image(record)) == After::finished) return;
     }
 }
 

@@ -87,8 +87,8 @@ char flagCharacter(const DataSet& ds, int n, char type, int column) {
 bool allowedIn(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
 
 void invalidFlag(Run& run, int column, int n, char type) {
-    static const fortio::Format kInvalidFlag(
-        "(' INVALID EDITORIAL FLAG in COLUMN',I3,' of RECORD',I3,' of TYPE \" ',A1,' \"')");
+    static constexpr fortio::Format kInvalidFlag =
+        fortio::layout<"(' INVALID EDITORIAL FLAG in COLUMN',I3,' of RECORD',I3,' of TYPE \" ',A1,' \"')">;
     ++run.ds.errorCount;
     writeBanner(run.files.report, 2);
     run.files.report.write(kInvalidFlag, {int32_t{column}, int32_t{n}, type});

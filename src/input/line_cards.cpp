@@ -25,10 +25,10 @@ struct LineField {
 };
 
 bool readField(std::string_view card, int k, LineField& f) {
-    static const std::array<fortio::Format, kFieldsPerCard> kFields = {
-        fortio::Format("(F7.4,I3,A1,3I3,A1,1X,A1)"),
-        fortio::Format("(23X,F7.4,I3,A1,3I3,A1,1X,A1)"),
-        fortio::Format("(46X,F7.4,I3,A1,3I3,A1,1X,A1)"),
+    static constexpr std::array<fortio::Format, kFieldsPerCard> kFields = {
+        fortio::layout<"(F7.4,I3,A1,3I3,A1,1X,A1)">,
+        fortio::layout<"(23X,F7.4,I3,A1,3I3,A1,1X,A1)">,
+        fortio::layout<"(46X,F7.4,I3,A1,3I3,A1,1X,A1)">,
     };
     return kFields[static_cast<std::size_t>(k - 1)]
         .read(card, {&f.value, &f.intensity, &f.intensityFlag, &f.h, &f.k, &f.l, &f.indexFlag, &f.lineFlag})
@@ -40,8 +40,8 @@ bool isDigit(char c) { return classifyChar(c) == kDigit; }
 }  // namespace
 
 void checkLineFlags(Run& run, int line, float value) {
-    static const fortio::Format kIllegalFlag(
-        "('  ILLEGAL ',A3,' EDITORIAL FLAG \"',A1,'\" on LINE#',I4,' SPACING=',F8.4)");
+    static constexpr fortio::Format kIllegalFlag =
+        fortio::layout<"('  ILLEGAL ',A3,' EDITORIAL FLAG \"',A1,'\" on LINE#',I4,' SPACING=',F8.4)">;
     DataSet& ds = run.ds;
     OutputUnit& report = run.files.report;
     const std::string_view kIndexFlags = " M+E*NUC";
@@ -67,22 +67,22 @@ void checkLineFlags(Run& run, int line, float value) {
 }
 
 void decodeLineCard(Run& run, std::string_view card, char kind, int cardNumber, float halfLambda) {
-    static const fortio::Format kBeyondLimit("(' ****  Line #',I5,'  is more than MAXOBS =',I4)");
-    static const fortio::Format kReadError(
-        "('  READ ERROR for the',I2,'th FIELD on the',I2,'th CARD TYPE I',/,' ',A79)");
-    static const fortio::Format kDollarWithIndices(
-        "('  BOTH $ CODE and HKL INDEX are PRESENT ','for LINE d=',1X,F8.5)");
-    static const fortio::Format kZeroSpacing(
-        "('  LINE#',I4,' with HKL=',3I3,' INT=',I3,' INPUT WITH ZERO SPACING')");
-    static const fortio::Format kUnknownKind("(' iedf(3)  col 30 of CARDF  UNRECOGNIZED')");
-    static const fortio::Format kConversionHeader(
-        "('  INPUT DATA IN SIN(THETA)/LAMBDA OR 1.0/D**2',/,/,' OBSERVED DATA          ',2X,' D-VALUE',4X,'2-THETA',/,' -----------------------',2X,'--------',4X,'-------',/)");
+    static constexpr fortio::Format kBeyondLimit = fortio::layout<"(' ****  Line #',I5,'  is more than MAXOBS =',I4)">;
+    static constexpr fortio::Format kReadError =
+        fortio::layout<"('  READ ERROR for the',I2,'th FIELD on the',I2,'th CARD TYPE I',/,' ',A79)">;
+    static constexpr fortio::Format kDollarWithIndices =
+        fortio::layout<"('  BOTH $ CODE and HKL INDEX are PRESENT ','for LINE d=',1X,F8.5)">;
+    static constexpr fortio::Format kZeroSpacing =
+        fortio::layout<"('  LINE#',I4,' with HKL=',3I3,' INT=',I3,' INPUT WITH ZERO SPACING')">;
+    static constexpr fortio::Format kUnknownKind = fortio::layout<"(' iedf(3)  col 30 of CARDF  UNRECOGNIZED')">;
+    static constexpr fortio::Format kConversionHeader =
+        fortio::layout<"('  INPUT DATA IN SIN(THETA)/LAMBDA OR 1.0/D**2',/,/,' OBSERVED DATA          ',2X,' D-VALUE',4X,'2-THETA',/,' -----------------------',2X,'--------',4X,'-------',/)">;
     //      OBSERVED DATA             D-VALUE    2-THETA
-    static const fortio::Format kConversionLine("(' ',A,2X,F8.4,4X,F7.3)");
-    static const fortio::Format kBeyondWavelength("('  **** Lambda/(2*d) EXCEEDS 1.0 FOR LINE WITH d =',F7.3)");
-    static const fortio::Format kZeroIntensity("('  LINE#',I3,' WITH d =',F7.4,' INPUT WITH ZERO INTENSITY')");
-    static const fortio::Format kNotDecreasing(
-        "('   d-SPACINGS WERE NOT in DECREASING ORDER:','  LINE#',I3,' with d =',F8.4)");
+    static constexpr fortio::Format kConversionLine = fortio::layout<"(' ',A,2X,F8.4,4X,F7.3)">;
+    static constexpr fortio::Format kBeyondWavelength = fortio::layout<"('  **** Lambda/(2*d) EXCEEDS 1.0 FOR LINE WITH d =',F7.3)">;
+    static constexpr fortio::Format kZeroIntensity = fortio::layout<"('  LINE#',I3,' WITH d =',F7.4,' INPUT WITH ZERO INTENSITY')">;
+    static constexpr fortio::Format kNotDecreasing =
+        fortio::layout<"('   d-SPACINGS WERE NOT in DECREASING ORDER:','  LINE#',I3,' with d =',F8.4)">;
     DataSet& ds = run.ds;
     ObservedLine& lines = ds.lines;
     OutputUnit& report = run.files.report;

@@ -54,11 +54,11 @@ std::string shown(const std::string& token, int32_t n) {
 }  // namespace
 
 void PHOPTI(Run& run, std::string_view text, std::string_view callerTag, int32_t& result, std::string& record) {
-    static const fortio::Format kShort("(' PHOPTI-E-SHORT Length of output string is',I3,' chars')");
-    static const fortio::Format kSegment("(' **  Optical Data card segment ''',A,''' in error')");
-    static const fortio::Format kTooLong(
-        "(' ** Field on Optical Data card longer than the ','maximum of ',I2,' chars.',/,9X,'Field including tag: \" ',A,' \"')");
-    static const fortio::Format kLong("(' PHOPTI-W-LONG Length of optical data field is >9 chars')");
+    static constexpr fortio::Format kShort = fortio::layout<"(' PHOPTI-E-SHORT Length of output string is',I3,' chars')">;
+    static constexpr fortio::Format kSegment = fortio::layout<"(' **  Optical Data card segment ''',A,''' in error')">;
+    static constexpr fortio::Format kTooLong =
+        fortio::layout<"(' ** Field on Optical Data card longer than the ','maximum of ',I2,' chars.',/,9X,'Field including tag: \" ',A,' \"')">;
+    static constexpr fortio::Format kLong = fortio::layout<"(' PHOPTI-W-LONG Length of optical data field is >9 chars')">;
 
     // 1. The message unit.
     MessageUnit unit(run, callerTag.substr(0, 4));
@@ -172,7 +172,7 @@ void PHOPTI(Run& run, std::string_view text, std::string_view callerTag, int32_t
 }
 
 void PHOPTI(Run& run, int cardNumber) {
-    static const fortio::Format kSecondCard("('  More than one optical data card found;','  only one is allowed.')");
+    static constexpr fortio::Format kSecondCard = fortio::layout<"('  More than one optical data card found;','  only one is allowed.')">;
     DataSet& ds = run.ds;
     const std::string& card = ds.commentCardTexts[cardNumber];
 

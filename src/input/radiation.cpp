@@ -24,13 +24,13 @@ const RadiationType* findRadiation(std::string_view symbol) {
 }  // namespace
 
 void checkRadiation(Run& run) {
-    static const fortio::Format kNotInTable(
-        "('  Radiation type \"',A2,'\" is not in the table ','of common radiations')");
-    static const fortio::Format kWavelength("(F9.5)");
-    static const fortio::Format kDefaultCu(
-        "('  Radiation type \"',A2,'\" is invalid with ','default Cu wavelength (CARDF)')");
-    static const fortio::Format kDiffers(
-        "('  For Rad. type \"',A2,'\", wavelength ',F9.5,' differs from average wavelength by >0.004')");
+    static constexpr fortio::Format kNotInTable =
+        fortio::layout<"('  Radiation type \"',A2,'\" is not in the table ','of common radiations')">;
+    static constexpr fortio::Format kWavelength = fortio::layout<"(F9.5)">;
+    static constexpr fortio::Format kDefaultCu =
+        fortio::layout<"('  Radiation type \"',A2,'\" is invalid with ','default Cu wavelength (CARDF)')">;
+    static constexpr fortio::Format kDiffers =
+        fortio::layout<"('  For Rad. type \"',A2,'\", wavelength ',F9.5,' differs from average wavelength by >0.004')">;
     DataSet& ds = run.ds;
     OutputUnit& report = run.files.report;
     std::string& cardF = ds.experimentCard1Text;

@@ -35,8 +35,8 @@ void fillStatus(std::string& slot, std::string_view code, std::string_view text,
 }  // namespace
 
 void checkReferenceCard(Run& run, int reference) {
-    static const fortio::Format kColumns16Or21("(' ****  REFERENCE CARD:  COLUMN 16 OR 21 IS NOT BLANK')");
-    static const fortio::Format kCodeAbsent("('  CODEN ABSENT on FOLLOWING REFERENCE',' (CARD TYPE 9)',/,' ',A71)");
+    static constexpr fortio::Format kColumns16Or21 = fortio::layout<"(' ****  REFERENCE CARD:  COLUMN 16 OR 21 IS NOT BLANK')">;
+    static constexpr fortio::Format kCodeAbsent = fortio::layout<"('  CODEN ABSENT on FOLLOWING REFERENCE',' (CARD TYPE 9)',/,' ',A71)">;
     DataSet& ds = run.ds;
     const std::string& card = ds.referenceCardTexts[reference];
 
@@ -62,9 +62,9 @@ void checkReferenceCard(Run& run, int reference) {
 }
 
 void checkReferenceCode(Run& run, int reference) {
-    static const fortio::Format kRecord("(A6,A72)");
-    static const fortio::Format kNotFound(
-        "('   The CODEN \"',A6,'\" is EITHER ','MISSPELLED or NOT in the FILE of',I5,' ENTRIES')");
+    static constexpr fortio::Format kRecord = fortio::layout<"(A6,A72)">;
+    static constexpr fortio::Format kNotFound =
+        fortio::layout<"('   The CODEN \"',A6,'\" is EITHER ','MISSPELLED or NOT in the FILE of',I5,' ENTRIES')">;
     DataSet& ds = run.ds;
     std::string& slot = ds.referenceStatus[reference];
     const std::string code(card::field(ds.referenceCardTexts[reference], 1, 6));
@@ -80,7 +80,7 @@ void checkReferenceCode(Run& run, int reference) {
     InputUnit& file = run.files.referenceCodes;
     file.rewind();
     int32_t entries = 0;
-    while (std::optional<std::string> record = file.next()) {
+    while (std::optional<std::string_view> record = file.next()) {
         ++entries;
         std::string fileCode(6, ' '), text(72, ' ');
         // An A field always reads; the record is blank padded to the width read.

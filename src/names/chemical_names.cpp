@@ -47,7 +47,7 @@ struct NameWords {
 
 // Step 6: insertion sort in byte order; a word equal to the one before it stays where it is.
 void sortWords(Run& run, std::vector<std::string>& words, std::string_view kind) {
-    static const fortio::Format kTwice("('  ',A3,' NAME has the WORD ',20A1,' TWICE')");
+    static constexpr fortio::Format kTwice = fortio::layout<"('  ',A3,' NAME has the WORD ',20A1,' TWICE')">;
     for (std::size_t k = 1; k < words.size(); ++k) {
         std::string x = words[k];
         std::size_t j = k;
@@ -68,8 +68,8 @@ void sortWords(Run& run, std::vector<std::string>& words, std::string_view kind)
 
 // A word found in the standard-name file: rarity, relaxation, its symbols, the alloy rule.
 void takeMatch(Run& run, const StandardNameRecord& rec, const std::string& word, std::string_view kind) {
-    static const fortio::Format kRarely("(' \" ',20A1,' \" is RARELY used ','in ',A3,' NOMENCLATURE')");
-    static const fortio::Format kNotAlloy("('  NAME contains \" ',20A1,' \" not allowed for ALLOY NAME')");
+    static constexpr fortio::Format kRarely = fortio::layout<"(' \" ',20A1,' \" is RARELY used ','in ',A3,' NOMENCLATURE')">;
+    static constexpr fortio::Format kNotAlloy = fortio::layout<"('  NAME contains \" ',20A1,' \" not allowed for ALLOY NAME')">;
     DataSet& ds = run.ds;
     NamesState& nm = ds.names;
 
@@ -112,8 +112,8 @@ void takeMatch(Run& run, const StandardNameRecord& rec, const std::string& word,
 
 // Step 7: the sorted words and the sorted file are walked together.
 void lookUpWords(Run& run, const std::vector<std::string>& words, std::string_view kind) {
-    static const fortio::Format kNotInFile(
-        "(' \" ',20A1,' \" of the ',A3,' NAME ','not in the STANDARD FILE')");
+    static constexpr fortio::Format kNotInFile =
+        fortio::layout<"(' \" ',20A1,' \" of the ',A3,' NAME ','not in the STANDARD FILE')">;
     DataSet& ds = run.ds;
     ds.names.nameElementCount = 0;
     ds.names.relaxedElementCheck = 0;
@@ -244,12 +244,12 @@ void QXname(Run& run, NameText& t) {
 }
 
 void checkNames(Run& run) {
-    static const fortio::Format kNotLeftJustified("(' ',A3,' NAME is not LEFT JUSTIFIED on RECORD 6')");
-    static const fortio::Format kTooLong(
-        "('  NAME PART starting \" ',20A1,' \" is > 20 LETTERS, only first 20 CHECKED')");
-    static const fortio::Format kBlanks(
-        "(' ',A3,' NAME has ',I2,' BLANKS (COL ',I2,'-',I2,') in NAME, only ONE ALLOWED')");
-    static const fortio::Format kLeftBlank("(' ',A3,' NAME was LEFT BLANK')");
+    static constexpr fortio::Format kNotLeftJustified = fortio::layout<"(' ',A3,' NAME is not LEFT JUSTIFIED on RECORD 6')">;
+    static constexpr fortio::Format kTooLong =
+        fortio::layout<"('  NAME PART starting \" ',20A1,' \" is > 20 LETTERS, only first 20 CHECKED')">;
+    static constexpr fortio::Format kBlanks =
+        fortio::layout<"(' ',A3,' NAME has ',I2,' BLANKS (COL ',I2,'-',I2,') in NAME, only ONE ALLOWED')">;
+    static constexpr fortio::Format kLeftBlank = fortio::layout<"(' ',A3,' NAME was LEFT BLANK')">;
 
     DataSet& ds = run.ds;
     const int32_t who = ds.control.IWHO;

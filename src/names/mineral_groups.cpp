@@ -37,15 +37,15 @@ public:
     explicit MineralFile(Run& run) : run_(run), file_(run.files.standardMinerals) {}
 
     std::optional<GroupRecord> nextGroup() {
-        static const fortio::Format kGroupRecord("(A3,3X,A20,1X,I2)");
+        static constexpr fortio::Format kGroupRecord = fortio::layout<"(A3,3X,A20,1X,I2)">;
         if (ended_) return std::nullopt;
-        std::optional<std::string> line = next();
+        std::optional<std::string_view> line = next();
         if (!line) return std::nullopt;
         GroupRecord r{std::string(3, ' '), std::string(20, ' '), 0};
         fortio::ReadResult ok = kGroupRecord.read(*line, {&r.mnemonic, &r.name, &r.subgroups});
         if (!ok || r.subgroups < 0) {
-            static const fortio::Format kUnreadable(
-                "(' STANDARD MINERAL FILE record',I5,' has no valid SUBGROUP COUNT: ',A)");
+            static constexpr fortio::Format kUnreadable =
+                fortio::layout<"(' STANDARD MINERAL FILE record',I5,' has no valid SUBGROUP COUNT: ',A)">;
             run_.console.write(kUnreadable, {int32_t{recordNumber_}, line->substr(0, 40)});
             ended_ = true;
             return std::nullopt;
@@ -54,9 +54,9 @@ public:
     }
 
     std::optional<SubgroupRecord> nextSubgroup() {
-        static const fortio::Format kSubgroupRecord("(3X,A3,3X,A20)");
+        static constexpr fortio::Format kSubgroupRecord = fortio::layout<"(3X,A3,3X,A20)">;
         if (ended_) return std::nullopt;
-        std::optional<std::string> line = next();
+        std::optional<std::string_view> line = next();
         if (!line) return std::nullopt;
         SubgroupRecord r{std::string(3, ' '), std::string(20, ' ')};
         kSubgroupRecord.read(*line, {&r.mnemonic, &r.name});
@@ -66,8 +66,8 @@ public:
     void rewind() { file_.rewind(); }
 
 private:
-    std::optional<std::string> next() {
-        std::optional<std::string> line = file_.next();
+    std::optional<std::string_view> next() {
+        std::optional<std::string_view> line = file_.next();
         if (line) ++recordNumber_;
         return line;
     }
@@ -81,18 +81,18 @@ private:
 }  // namespace
 
 void checkMineralGroups(Run& run, std::string_view card) {
-    static const fortio::Format kWithoutGroup(
-        "(' COL ',I2,'-RECORD 5 FLAGGED.  SUBGROUP ','WITHOUT GROUP.  SUBGROUP \" ',A3,' \" IGNORED')");
-    static const fortio::Format kBadFlag(
-        "(' COL ',I2,'-RECORD 5 SHOULD BE FLAGGED \" ',A1,' \" of \" ',A1,' \" NOT \" ',A1,' \"')");
-    static const fortio::Format kGroupNotInFile("('  GROUP MNEMONIC \" ',A3,' \" not in  FILE')");
-    static const fortio::Format kGroupNotInFileWithSubgroup(
-        "(' GROUP MNEMONIC \" ',A3,' \" not in ','FILE, ASSOCIATED SUBGROUP \" ',A3,' \" IGNORED')");
-    static const fortio::Format kSubgroupNotFound(
-        "(' SUBGROUP MNEMONIC \" ',A3,' \" (GRP \" ',A3,' \" ) NOT FOUND in STANDARD FILE')");
-    static const fortio::Format kNeedsSubgroup(
-        "(' GROUP = \" ',A3,' \" needs SUBGROUP INPUT',' on RECORD 5')");
-    static const fortio::Format kGivenTwice("('  GROUP MNEMONIC \"',A3,'\" was given TWICE')");
+    static constexpr fortio::Format kWithoutGroup =
+        fortio::layout<"(' COL ',I2,'-RECORD 5 FLAGGED.  SUBGROUP ','WITHOUT GROUP.  SUBGROUP \" ',A3,' \" IGNORED')">;
+    static constexpr fortio::Format kBadFlag =
+        fortio::layout<"(' COL ',I2,'-RECORD 5 SHOULD BE FLAGGED \" ',A1,' \" of \" ',A1,' \" NOT \" ',A1,' \"')">;
+    static constexpr fortio::Format kGroupNotInFile = fortio::layout<"('  GROUP MNEMONIC \" ',A3,' \" not in  FILE')">;
+    static constexpr fortio::Format kGroupNotInFileWithSubgroup =
+        fortio::layout<"(' GROUP MNEMONIC \" ',A3,' \" not in ','FILE, ASSOCIATED SUBGROUP \" ',A3,' \" IGNORED')">;
+    static constexpr fortio::Format kSubgroupNotFound =
+        fortio::layout<"(' SUBGROUP MNEMONIC \" ',A3,' \" (GRP \" ',A3,' \" ) NOT FOUND in STANDARD FILE')">;
+    static constexpr fortio::Format kNeedsSubgroup =
+        fortio::layout<"(' GROUP = \" ',A3,' \" needs SUBGROUP INPUT',' on RECORD 5')">;
+    static constexpr fortio::Format kGivenTwice = fortio::layout<"('  GROUP MNEMONIC \"',A3,'\" was given TWICE')">;
 
     DataSet& ds = run.ds;
     NamesState& nm = ds.names;

@@ -7,8 +7,8 @@
 namespace telworn {
 
 std::optional<StandardNameRecord> readStandardNameRecord(InputUnit& file) {
-    static const fortio::Format kRecord("(20A1,1X,A1,1X,A1,2X,A2,1X,A2,1X,A2,1X,A2)");
-    std::optional<std::string> line = file.next();
+    static constexpr fortio::Format kRecord = fortio::layout<"(20A1,1X,A1,1X,A1,2X,A2,1X,A2,1X,A2,1X,A2)">;
+    std::optional<std::string_view> line = file.next();
     if (!line) return std::nullopt;
 
     StandardNameRecord r;

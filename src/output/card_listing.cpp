@@ -47,7 +47,7 @@ struct Listing {
 
     void print(std::string_view image, char type) {
         //  0....:....1....:....2 ... ....7.   TAG T
-        static const fortio::Format kCard("(' ',A71,2X,A4,1X,A1)");
+        static constexpr fortio::Format kCard = fortio::layout<"(' ',A71,2X,A4,1X,A1)">;
         if (printing) run.files.report.write(kCard, {card::field(image, 1, 71), recordTag(type), type});
     }
     template <int N>
@@ -66,10 +66,10 @@ float ratio(float x, float divisor) {
 // Card 3 completed from the evaluation: the space-group number and flag from the table, the
 // densities reformatted and the volume of the input cell.
 void rebuildSpaceGroupCard(DataSet& ds) {
-    static const fortio::Format kCard3(
-        "(A8,A1,1X,A1,A4,A14,F6.3,2X,F6.3,A1,16X,F9.2,2X,A7,A1,'3')");
-    static const fortio::Format kCard3Large(
-        "(A8,A1,1X,A1,A4,A14,F6.3,2X,F6.3,A1,16X,F9.0,2X,A7,A1,'3')");
+    static constexpr fortio::Format kCard3 =
+        fortio::layout<"(A8,A1,1X,A1,A4,A14,F6.3,2X,F6.3,A1,16X,F9.2,2X,A7,A1,'3')">;
+    static constexpr fortio::Format kCard3Large =
+        fortio::layout<"(A8,A1,1X,A1,A4,A14,F6.3,2X,F6.3,A1,16X,F9.0,2X,A7,A1,'3')">;
     const std::string old = ds.spaceGroupCardText;
     const fortio::Format& layout = ds.cell.cellVolume > 999999.0f ? kCard3Large : kCard3;
     std::string image = card::image(
@@ -86,11 +86,11 @@ void rebuildSpaceGroupCard(DataSet& ds) {
 // Card 4 built from the QX space group, Z' of the QX cell, the densities, the molecular mass and
 // the volume of the QX cell.
 void buildFinalSpaceGroupCard(DataSet& ds) {
-    static const fortio::Format kCard4(
-        "(A8,A1,1X,A1,A4,4X,A6,A1,3X,F5.2,A1,2X,F6.3,A1,6X,F8.2,A1,1X,F9.2,2X,A7,A1,'4')");
-    static const fortio::Format kCard4Large(
-        "(A8,A1,1X,A1,A4,4X,A6,A1,3X,F5.2,A1,2X,F6.3,A1,6X,F8.2,A1,1X,F9.0,2X,A7,A1,'4')");
-    static const fortio::Format kNoFormula("(A26,34X,A9)");
+    static constexpr fortio::Format kCard4 =
+        fortio::layout<"(A8,A1,1X,A1,A4,4X,A6,A1,3X,F5.2,A1,2X,F6.3,A1,6X,F8.2,A1,1X,F9.2,2X,A7,A1,'4')">;
+    static constexpr fortio::Format kCard4Large =
+        fortio::layout<"(A8,A1,1X,A1,A4,4X,A6,A1,3X,F5.2,A1,2X,F6.3,A1,6X,F8.2,A1,1X,F9.0,2X,A7,A1,'4')">;
+    static constexpr fortio::Format kNoFormula = fortio::layout<"(A26,34X,A9)">;
     SpaceGroupState& sg = ds.spaceGroup;
     const TransformedCell& qx = ds.cell.transformedCell;
     const std::string z = formatZ(qx.Z);
@@ -118,8 +118,8 @@ void buildFinalSpaceGroupCard(DataSet& ds) {
 
 // Card E: the QX cell with its axial ratios.
 void buildQxCellCard(DataSet& ds, float ab, float cb, float ca) {
-    static const fortio::Format kCardEWithTwoRatios("(3F8.3,3F7.2,F9.4,F8.4,9X,A7,A1,'E')");
-    static const fortio::Format kCardEWithOneRatio("(3F8.3,3F7.2,F9.4,17X,A7,A1,'E')");
+    static constexpr fortio::Format kCardEWithTwoRatios = fortio::layout<"(3F8.3,3F7.2,F9.4,F8.4,9X,A7,A1,'E')">;
+    static constexpr fortio::Format kCardEWithOneRatio = fortio::layout<"(3F8.3,3F7.2,F9.4,17X,A7,A1,'E')">;
     const TransformedCell& qx = ds.cell.transformedCell;
     const char system = ds.crystalSystem;
     std::string record;
@@ -139,7 +139,7 @@ void buildQxCellCard(DataSet& ds, float ab, float cb, float ca) {
 
 // The end card stamped with today's date, the counts so far and the revision of the program.
 void rebuildEndCard(Run& run) {
-    static const fortio::Format kCardK("(A23,A8,2I3,1X,A2,1X,2(A2,'/'),A2,A31)");
+    static constexpr fortio::Format kCardK = fortio::layout<"(A23,A8,2I3,1X,A2,1X,2(A2,'/'),A2,A31)">;
     DataSet& ds = run.ds;
     std::string date, time;
     formatDateTime(run.clock, date, time);
@@ -168,8 +168,8 @@ fortio::Items matrixItems(const Matrix3& m) {
 }  // namespace
 
 std::string formatZ(float z) {
-    static const fortio::Format kWhole("(I6)");
-    static const fortio::Format kFraction("(F6.2)");
+    static constexpr fortio::Format kWhole = fortio::layout<"(I6)">;
+    static constexpr fortio::Format kFraction = fortio::layout<"(F6.2)">;
     if (z < 0.01f) return std::string(6, ' ');
     const int32_t n = static_cast<int32_t>(z + 0.001f);
     const bool whole = std::fabs(z - static_cast<float>(n)) <= 0.05f;
@@ -213,8 +213,8 @@ void listCards(Run& run) {
     const bool identity = nearIdentity(ds.cell.transformMatrix);
 
     // 4. The column ruler.
-    static const fortio::Format kRuler(
-        "(1X,'0....:....1....:....2....:....3....:....4....:....5','....:....6....:....7.')");
+    static constexpr fortio::Format kRuler =
+        fortio::layout<"(1X,'0....:....1....:....2....:....3....:....4....:....5','....:....6....:....7.')">;
     out.line(kRuler, {});
 
     // 5. Cell and standard deviations.
@@ -235,7 +235,7 @@ void listCards(Run& run) {
     if (ds.present('5')) out.printAll(ds.flagCardTexts, '5');
     const NamesState& names = ds.names;
     if (c.IWHO == 2 && ds.fileSpec[3] == 'M' && names.mineralGroupCount >= 1) {
-        static const fortio::Format kGroup("(' ','m',A3,'=',A20,3X,'s',A3,'=',A20)");
+        static constexpr fortio::Format kGroup = fortio::layout<"(' ','m',A3,'=',A20,3X,'s',A3,'=',A20)">;
         for (int g = 1; g <= names.mineralGroupCount && g <= kMaxMineralGroups; ++g)
             out.line(kGroup, {names.mineralGroupMnemonics[g], names.mineralGroupNames[g],
                               names.mineralSubgroupMnemonics[g], names.mineralSubgroupNames[g]});
@@ -246,7 +246,7 @@ void listCards(Run& run) {
     if (ds.present('7')) out.printAll(ds.regularFormulaCards, '7');
     if (ds.present('8')) out.print(ds.empiricalFormulaCard, '8');
     if (ds.present('9')) {
-        static const fortio::Format kStatus("(' ',A78)");
+        static constexpr fortio::Format kStatus = fortio::layout<"(' ',A78)">;
         for (int k = 1; k <= ds.count('9') && k <= ds.referenceCardTexts.size(); ++k) {
             const std::string& status = ds.referenceStatus[k];
             if (c.referenceCheckOn == 1 && card::field(status, 1, 6) != "      ") out.line(kStatus, {status});
@@ -259,16 +259,16 @@ void listCards(Run& run) {
     // 12. The cell block: reduction matrix, matrix card, inverse, input cell, reduced cell, QX
     //     cell with its esds, metric of the reduced cell.
     if (ds.crystalSystem != 'X') {
-        static const fortio::Format kReductionMatrix(
-            "(1X,'T-2   ',3(F5.2,1X),'/',3(F5.2,1X),'/',3(F5.2,1X),11X,A4)");
-        static const fortio::Format kInverseMatrix(
-            "(1X,'INV   ',3(F5.2,1X),'/',3(F5.2,1X),'/',3(F5.2,1X),11X,A4)");
-        static const fortio::Format kInputCell("(1X,3F8.3,3F7.2,F9.2,19X,A4)");
-        static const fortio::Format kInputCellLarge("(1X,3F8.3,3F7.2,F9.0,19X,A4)");
-        static const fortio::Format kQxEsds("(' ',3F8.3,3F7.2,28X,'E-QX')");
-        static const fortio::Format kMetric3("(1X,6F8.3,25X,A4)");
-        static const fortio::Format kMetric2("(1X,6F8.2,25X,A4)");
-        static const fortio::Format kMetric0("(1X,6F8.0,25X,A4)");
+        static constexpr fortio::Format kReductionMatrix =
+            fortio::layout<"(1X,'T-2   ',3(F5.2,1X),'/',3(F5.2,1X),'/',3(F5.2,1X),11X,A4)">;
+        static constexpr fortio::Format kInverseMatrix =
+            fortio::layout<"(1X,'INV   ',3(F5.2,1X),'/',3(F5.2,1X),'/',3(F5.2,1X),11X,A4)">;
+        static constexpr fortio::Format kInputCell = fortio::layout<"(1X,3F8.3,3F7.2,F9.2,19X,A4)">;
+        static constexpr fortio::Format kInputCellLarge = fortio::layout<"(1X,3F8.3,3F7.2,F9.0,19X,A4)">;
+        static constexpr fortio::Format kQxEsds = fortio::layout<"(' ',3F8.3,3F7.2,28X,'E-QX')">;
+        static constexpr fortio::Format kMetric3 = fortio::layout<"(1X,6F8.3,25X,A4)">;
+        static constexpr fortio::Format kMetric2 = fortio::layout<"(1X,6F8.2,25X,A4)">;
+        static constexpr fortio::Format kMetric0 = fortio::layout<"(1X,6F8.0,25X,A4)">;
         const ReducedCellRecord& rc = ds.cell.reducedCellRecord;
 
         fortio::Items t2 = matrixItems(rc.matrix);

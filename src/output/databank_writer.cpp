@@ -25,7 +25,7 @@ struct DeckWriter {
         if (writing) writeRecord(image);
     }
     void writeRecord(std::string_view image) {
-        static const fortio::Format kCard("(A80)");
+        static constexpr fortio::Format kCard = fortio::layout<"(A80)">;
         run.files.dataBank.write(kCard, {image});
     }
     template <int N>
@@ -47,7 +47,7 @@ void markSpacingsAsD(DataSet& ds) {
     ds.IEDF[4] = 'D';
     float cutoff = ds.cutoffD > 999.9f ? 999.9f : ds.cutoffD;
     if (cutoff > 0.0f) {
-        static const fortio::Format kCutoff("(A32,F5.1,A43)");
+        static constexpr fortio::Format kCutoff = fortio::layout<"(A32,F5.1,A43)">;
         f = card::image(kCutoff.write({card::field(f, 1, 32), cutoff, card::field(f, 38, 43)}).records.at(0));
     }
 }
@@ -100,7 +100,7 @@ void WRfile(Run& run) {
         std::string& g = ds.experimentCard2Text;
         if (card::at(g, 24) == ' ') card::put(g, 24, card::at(g, 25));
         if (noCell) {
-            static const fortio::Format kExperimentOnly("(A26,45X,A9)");
+            static constexpr fortio::Format kExperimentOnly = fortio::layout<"(A26,45X,A9)">;
             card::put(g, 72, 8, "");
             if (card::at(g, 80) == ' ') card::put(g, 80, 'G');
             if (w.writing)
@@ -113,7 +113,7 @@ void WRfile(Run& run) {
 
     // 13. Line cards rebuilt from the observed lines, three to a card, renumbered from 1.
     if (ds.present('I') && w.writing) {
-        static const fortio::Format kEcho("(' ',A79)");
+        static constexpr fortio::Format kEcho = fortio::layout<"(' ',A79)">;
         ds.count('I') = 0;
         const int lineCount = std::min(ds.lines.lineCount, MAXOBS);
         for (int first = 1; first <= lineCount; first += 3) {
@@ -126,8 +126,8 @@ void WRfile(Run& run) {
 
     // 14. The strongest and the largest-d lines of the search index.
     if (ds.lines.lineCount >= 1 && w.writing) {
-        static const fortio::Format kStrongest("(2A1,9(A6,1X),A6,8X,'+')");
-        static const fortio::Format kLargestD("(2A1,9(A6,1X),A6,8X,'*')");
+        static constexpr fortio::Format kStrongest = fortio::layout<"(2A1,9(A6,1X),A6,8X,'+')">;
+        static constexpr fortio::Format kLargestD = fortio::layout<"(2A1,9(A6,1X),A6,8X,'*')">;
         const char cellFlag = ds.IED1[1] == 'C' ? ' ' : ds.IED1[1];
         fortio::Items strongest = {ds.qualityMark, cellFlag};
         fortio::Items largest = {ds.qualityMark, cellFlag};
@@ -148,7 +148,7 @@ void WRfile(Run& run) {
     card::put(k, 72, 8, "");
     card::put(k, 80, 'K');
     if (w.writing) {
-        static const fortio::Format kEndCard("(A31,2I3,A43)");
+        static constexpr fortio::Format kEndCard = fortio::layout<"(A31,2I3,A43)">;
         run.files.dataBank.write(kEndCard,
                                  {card::field(k, 1, 31), ds.warningCount, ds.errorCount, card::field(k, 38, 43)});
     }

@@ -38,7 +38,7 @@ bool blankField(std::string_view image, int first, int width) {
 }  // namespace
 
 void listExperiment(Run& run) {
-    static const fortio::Format kLine("(' ',A)");
+    static constexpr fortio::Format kLine = fortio::layout<"(' ',A)">;
     const DataSet& ds = run.ds;
     const std::string& f = ds.experimentCard1Text;
     const std::string& g = ds.experimentCard2Text;

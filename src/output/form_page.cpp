@@ -4,6 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
+#include <iterator>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,10 +45,17 @@ void placeEnding(std::string& line, int last, std::string_view text) {
     place(line, last - static_cast<int>(text.size()) + 1, text);
 }
 
-// One record of an internal write; blanks when the layout wrote nothing.
-std::string render(const fortio::Format& layout, const fortio::Items& items) {
-    fortio::Output out = layout.write(items);
-    return out.records.empty() ? std::string() : out.records.front();
+// The first record of an internal write.
+std::string render(const fortio::Format& layout, std::initializer_list<fortio::Item> items) {
+    struct First : fortio::RecordSink {
+        std::optional<std::string> text;
+        void record(std::string_view record) override {
+            if (!text) text.emplace(record);
+        }
+    };
+    First first;
+    layout.write(std::span<const fortio::Item>(items.begin(), items.size()), first);
+    return std::move(first.text).value_or(std::string());
 }
 
 // The text cut to or padded to `width` characters.
@@ -70,44 +81,44 @@ int linesHeld(const DataSet& ds) { return std::clamp(ds.lines.lineCount, 0, MAXO
 // Templates of the page lines.
 
 const fortio::Format& lineTemplate(int n) {
-    static const fortio::Format kLine1("(132('_'))");
-    static const fortio::Format kLine2(
-        "(':  ',3(':',6X),'I',6X,': Formula',T101,':',T110,':',T116,':',T132,':')");
-    static const fortio::Format kLine3(
-        "(': d',3(':',6X),'I',6X,':',T101,':   d A  : I/I0:',5X,'h k l     :')");
-    static const fortio::Format kLine4("(':  ',3(':',6X),'I',6X,':',T101,':',T110,':',T116,':',T132,':')");
-    static const fortio::Format kLine5("(':--',4('+',6('-')),':',T101,':',30('-'),':')");
-    static const fortio::Format kLine6(
-        "(':I/',3(':',6X),'I',6X,': Name',T101,':',T110,':',T116,':',T132,':')");
-    static const fortio::Format kLine7("(':I1',3(':',6X),'I',6X,':',T101,':',T110,':',T116,':',T132,':')");
-    static const fortio::Format kLine9("(':',30('='),':',68('='),':',T110,':',T116,':',T132,':')");
-    static const fortio::Format kLine10("(':',T9,':',T21,':',T32,':',T47,':',T60,':')");
-    static const fortio::Format kLine11(
-        "(': Rad.  : Lambda    :Filter  _ : Crystal Sys. :',' Space Group: S.G. #',T74,'d A',T81,'I/I0',T91,'h k l')");
-    static const fortio::Format kLine12("(':',T9,':',T21,':Mono.   _ :',T47,':',T60,':')");
-    static const fortio::Format kLine13(
-        "(':',T9,':',T21,':Type:',T32,':',T47,':',T60,':',T70,':',30('-'),':',T110,':',T116,':',T132,':')");
-    static const fortio::Format kLine15("(':',30('-'),'+',37('-'))");
-    static const fortio::Format kLine16("(':',T18,':',T32,':')");
-    static const fortio::Format kLine17("(':  Intensities   :  d values   : a',T46,'b',T58,'c')");
-    static const fortio::Format kLine19("(': Diffractom.  _ : Diff.    _  : A',T46,'B',T58,'C')");
-    static const fortio::Format kLine20("(': Densitom.    _ : Guinier  _  :')");
-    static const fortio::Format kLine21("(': Visual',T16,'_ : Debye    _  :',T38,'A',T51,'C')");
-    static const fortio::Format kLine22("(': Calc. ',T16,'_ : Calc.    _  :',T33,37('-'))");
-    static const fortio::Format kLine23("(':',16('-'),'+',13('-'),': I/I cor.  : D calc.',3X,': mp')");
-    static const fortio::Format kLine24("(':',T18,':',T32,':',T44,':',T56,':')");
-    static const fortio::Format kLine25("(':  d value std.  :  Cut off    :',T44,':',T56,':')");
-    static const fortio::Format kLine26("(':',T18,':',T32,':',2(11('-'),'+'),13('-'))");
-    static const fortio::Format kLine28("(': Internal',5X,'_ :',T32,': Z',T44,': D exp.',4X,': DIA.')");
-    static const fortio::Format kLine29("(': External',5X,'_ :',T32,':',T44,':',T56,':')");
-    static const fortio::Format kLine31("(':',68('='))");
-    static const fortio::Format kLine32("(': Reference (Powder Data)')");
-    static const fortio::Format kLine35("(':',68('-'))");
-    static const fortio::Format kLine36("(': Reference (QX)')");
-    static const fortio::Format kLine40("(': Preparation & Chemistry')");
-    static const fortio::Format kLine46("(': Additional Comments')");
-    static const fortio::Format kTextLine("(':',131X)");
-    static const fortio::Format kLine64("(132('-'))");
+    static constexpr fortio::Format kLine1 = fortio::layout<"(132('_'))">;
+    static constexpr fortio::Format kLine2 =
+        fortio::layout<"(':  ',3(':',6X),'I',6X,': Formula',T101,':',T110,':',T116,':',T132,':')">;
+    static constexpr fortio::Format kLine3 =
+        fortio::layout<"(': d',3(':',6X),'I',6X,':',T101,':   d A  : I/I0:',5X,'h k l     :')">;
+    static constexpr fortio::Format kLine4 = fortio::layout<"(':  ',3(':',6X),'I',6X,':',T101,':',T110,':',T116,':',T132,':')">;
+    static constexpr fortio::Format kLine5 = fortio::layout<"(':--',4('+',6('-')),':',T101,':',30('-'),':')">;
+    static constexpr fortio::Format kLine6 =
+        fortio::layout<"(':I/',3(':',6X),'I',6X,': Name',T101,':',T110,':',T116,':',T132,':')">;
+    static constexpr fortio::Format kLine7 = fortio::layout<"(':I1',3(':',6X),'I',6X,':',T101,':',T110,':',T116,':',T132,':')">;
+    static constexpr fortio::Format kLine9 = fortio::layout<"(':',30('='),':',68('='),':',T110,':',T116,':',T132,':')">;
+    static constexpr fortio::Format kLine10 = fortio::layout<"(':',T9,':',T21,':',T32,':',T47,':',T60,':')">;
+    static constexpr fortio::Format kLine11 =
+        fortio::layout<"(': Rad.  : Lambda    :Filter  _ : Crystal Sys. :',' Space Group: S.G. #',T74,'d A',T81,'I/I0',T91,'h k l')">;
+    static constexpr fortio::Format kLine12 = fortio::layout<"(':',T9,':',T21,':Mono.   _ :',T47,':',T60,':')">;
+    static constexpr fortio::Format kLine13 =
+        fortio::layout<"(':',T9,':',T21,':Type:',T32,':',T47,':',T60,':',T70,':',30('-'),':',T110,':',T116,':',T132,':')">;
+    static constexpr fortio::Format kLine15 = fortio::layout<"(':',30('-'),'+',37('-'))">;
+    static constexpr fortio::Format kLine16 = fortio::layout<"(':',T18,':',T32,':')">;
+    static constexpr fortio::Format kLine17 = fortio::layout<"(':  Intensities   :  d values   : a',T46,'b',T58,'c')">;
+    static constexpr fortio::Format kLine19 = fortio::layout<"(': Diffractom.  _ : Diff.    _  : A',T46,'B',T58,'C')">;
+    static constexpr fortio::Format kLine20 = fortio::layout<"(': Densitom.    _ : Guinier  _  :')">;
+    static constexpr fortio::Format kLine21 = fortio::layout<"(': Visual',T16,'_ : Debye    _  :',T38,'A',T51,'C')">;
+    static constexpr fortio::Format kLine22 = fortio::layout<"(': Calc. ',T16,'_ : Calc.    _  :',T33,37('-'))">;
+    static constexpr fortio::Format kLine23 = fortio::layout<"(':',16('-'),'+',13('-'),': I/I cor.  : D calc.',3X,': mp')">;
+    static constexpr fortio::Format kLine24 = fortio::layout<"(':',T18,':',T32,':',T44,':',T56,':')">;
+    static constexpr fortio::Format kLine25 = fortio::layout<"(':  d value std.  :  Cut off    :',T44,':',T56,':')">;
+    static constexpr fortio::Format kLine26 = fortio::layout<"(':',T18,':',T32,':',2(11('-'),'+'),13('-'))">;
+    static constexpr fortio::Format kLine28 = fortio::layout<"(': Internal',5X,'_ :',T32,': Z',T44,': D exp.',4X,': DIA.')">;
+    static constexpr fortio::Format kLine29 = fortio::layout<"(': External',5X,'_ :',T32,':',T44,':',T56,':')">;
+    static constexpr fortio::Format kLine31 = fortio::layout<"(':',68('='))">;
+    static constexpr fortio::Format kLine32 = fortio::layout<"(': Reference (Powder Data)')">;
+    static constexpr fortio::Format kLine35 = fortio::layout<"(':',68('-'))">;
+    static constexpr fortio::Format kLine36 = fortio::layout<"(': Reference (QX)')">;
+    static constexpr fortio::Format kLine40 = fortio::layout<"(': Preparation & Chemistry')">;
+    static constexpr fortio::Format kLine46 = fortio::layout<"(': Additional Comments')">;
+    static constexpr fortio::Format kTextLine = fortio::layout<"(':',131X)">;
+    static constexpr fortio::Format kLine64 = fortio::layout<"(132('-'))">;
     switch (n) {
         case 1: return kLine1;
         case 2: return kLine2;
@@ -176,22 +187,29 @@ std::string withWidths(std::string_view layout, const std::vector<int>& widths) 
 
 int indexWidth(int32_t v) { return std::abs(v) >= 10 ? 3 : 2; }
 
-// One line's indices and index flag, right-aligned to end in column `last`.
+// One line's indices and index flag, right-aligned to end in column `last`: each index in two
+// columns, three from 10 up or -10 down.
 void placeSingleIndices(std::string& line, const ObservedLine& obs, int i, int last) {
-    static constexpr std::string_view kSingle = "(I2,I2,I2,A1)";
-    const std::vector<int> widths = {indexWidth(obs.hIndex[i]), indexWidth(obs.kIndex[i]), indexWidth(obs.lIndex[i])};
-    const fortio::Format layout(withWidths(kSingle, widths));
+    // [h wide][k wide][l wide]
+    static constexpr fortio::Format kSingle[2][2][2] = {
+        {{fortio::layout<"(I2,I2,I2,A1)">, fortio::layout<"(I2,I2,I3,A1)">},
+         {fortio::layout<"(I2,I3,I2,A1)">, fortio::layout<"(I2,I3,I3,A1)">}},
+        {{fortio::layout<"(I3,I2,I2,A1)">, fortio::layout<"(I3,I2,I3,A1)">},
+         {fortio::layout<"(I3,I3,I2,A1)">, fortio::layout<"(I3,I3,I3,A1)">}},
+    };
+    auto wide = [](int32_t v) { return indexWidth(v) == 3 ? 1 : 0; };
+    const fortio::Format& layout = kSingle[wide(obs.hIndex[i])][wide(obs.kIndex[i])][wide(obs.lIndex[i])];
     placeEnding(line, last, render(layout, {obs.hIndex[i], obs.kIndex[i], obs.lIndex[i], obs.indexFlag[i]}));
 }
 
 void placeEntry(FormPage& page, const ObservedLine& obs, int n, int i, int c) {
     std::string& line = page.formLine;
-    static const fortio::Format kD1("(F4.1,3X,A1)");
-    static const fortio::Format kD2("(F5.2,2X,A1)");
-    static const fortio::Format kD3("(F6.3,1X,A1)");
-    static const fortio::Format kD4("(F7.4,A1)");
-    static const fortio::Format kDLarge("(F5.1, 2X, A1)");
-    static const fortio::Format kIntensity("(I3,A1)");
+    static constexpr fortio::Format kD1 = fortio::layout<"(F4.1,3X,A1)">;
+    static constexpr fortio::Format kD2 = fortio::layout<"(F5.2,2X,A1)">;
+    static constexpr fortio::Format kD3 = fortio::layout<"(F6.3,1X,A1)">;
+    static constexpr fortio::Format kD4 = fortio::layout<"(F7.4,A1)">;
+    static constexpr fortio::Format kDLarge = fortio::layout<"(F5.1, 2X, A1)">;
+    static constexpr fortio::Format kIntensity = fortio::layout<"(I3,A1)">;
 
     // d-spacing and line flag in columns c to c+7, with the decimals its size warrants.
     const float d = obs.dSpacing[i];
@@ -238,7 +256,7 @@ void placeEntry(FormPage& page, const ObservedLine& obs, int n, int i, int c) {
             placeSingleIndices(line, obs, i, c + 25);
             return;
         }
-        const fortio::Format layout(withWidths(kPair, widths));
+        const fortio::RuntimeFormat layout(withWidths(kPair, widths));
         placeEnding(line, c + 29, render(layout, {idx[0], idx[1], idx[2], idx[3], idx[4], idx[5], flag}));
         return;
     }
@@ -357,7 +375,7 @@ void PageWriter::fill(int n) {
 
 // Lines 1-13: quality mark, index lines, formula, names, radiation, crystal system.
 void PageWriter::fillTop(int n) {
-    static const fortio::Format kIntensity("(I4)");
+    static constexpr fortio::Format kIntensity = fortio::layout<"(I4)">;
     const ObservedLine& obs = ds_.lines;
     switch (n) {
         case 2: {
@@ -537,8 +555,13 @@ void PageWriter::fillCell(int n) {
 // The axial ratios a/b and c/b of a cell given in the QX setting, with as many decimals as the
 // edges were punched with (one more below 1), at most five.
 void PageWriter::placeAxialRatios() {
-    static constexpr std::string_view kRatio = "(F9.*)";
+    // [decimals]
+    static constexpr fortio::Format kRatio[] = {
+        fortio::layout<"(F9.0)">, fortio::layout<"(F9.1)">, fortio::layout<"(F9.2)">,
+        fortio::layout<"(F9.3)">, fortio::layout<"(F9.4)">, fortio::layout<"(F9.5)">,
+    };
     static constexpr int kMaxDecimals = 5;
+    static_assert(std::size(kRatio) == kMaxDecimals + 1);
     if (ds_.AI == 0) return;
     if (!cell_.standard || cell_.a + cell_.b + cell_.c == 0) return;
     const float a = cell_.a, b = cell_.b, c = cell_.c;
@@ -546,9 +569,7 @@ void PageWriter::placeAxialRatios() {
     auto ratio = [&](float over, int first) {
         const float r = over / cell_.b;
         const int decimals = std::min(D + (r < 1.0f ? 1 : 0), kMaxDecimals);
-        std::string layout(kRatio);
-        layout[layout.find('*')] = static_cast<char>('0' + std::max(decimals, 0));
-        place(line_, first, fitted(render(fortio::Format(layout), {r}), 9));
+        place(line_, first, fitted(render(kRatio[std::max(decimals, 0)], {r}), 9));
     };
     // Equal edges give no ratio (tolerance: a unit of the fifth decimal).
     if (std::abs(a - b) >= 0.00001f) ratio(a, 40);
@@ -673,14 +694,14 @@ bool PageWriter::specialItem(int item) {
         }
         case 10: {
             if (!qxCell) return false;
-            static const fortio::Format kQxCell(
-                "('Q.X. cell: a=',F8.3,',b=',F8.3,',c=',F8.3,',A=',F7.2,',B=',F7.2,',')");
+            static constexpr fortio::Format kQxCell =
+                fortio::layout<"('Q.X. cell: a=',F8.3,',b=',F8.3,',c=',F8.3,',A=',F7.2,',B=',F7.2,',')">;
             text(fitted(render(kQxCell, {t.a, t.b, t.c, t.alphaDeg, t.betaDeg}), kTextWidth));
             return true;
         }
         case 11: {
             if (!qxCell || t.b == 0) return false;
-            static const fortio::Format kQxGroup("(T12,'C=',F7.2,',S.G.=',A,',A=',F8.3,',C=',F8.3)");
+            static constexpr fortio::Format kQxGroup = fortio::layout<"(T12,'C=',F7.2,',S.G.=',A,',A=',F8.3,',C=',F8.3)">;
             const float ab = t.a / t.b;
             const float cb = t.c / t.b;
             text(fitted(render(kQxGroup, {t.gammaDeg, std::string(card::field(ds_.finalSpaceGroupCardText, 1, 8)), ab, cb}),
@@ -690,7 +711,7 @@ bool PageWriter::specialItem(int item) {
         case 12: {
             const PatternState& p = ds_.pattern;
             if (!(p.fomF > 0)) return false;
-            static const fortio::Format kFom("('F(',I2,')=',F5.1,'(',F6.4,',',I3,')')");
+            static constexpr fortio::Format kFom = fortio::layout<"('F(',I2,')=',F5.1,'(',F6.4,',',I3,')')">;
             text(fitted(render(kFom, {p.fomFN, p.fomF, p.fomFDelta, p.fomFPossible}), kTextWidth));
             return true;
         }
@@ -908,11 +929,11 @@ void nextFormLine(const DataSet& ds, FormPage& page) {
 
 void printFormPage(Run& run) {
     const DataSet& ds = run.ds;
-    static const fortio::Format kRecord("(' ',A)");
+    static constexpr fortio::Format kRecord = fortio::layout<"(' ',A)">;
     OutputUnit unit;
     if (!run.files.openOutput(unit, kFileName)) {
-        static const fortio::Format kNotOpened(
-            "(' FORM PAGE FILE P1FORM.OUT (UNIT',I3,') could not be OPENED - no FORM PAGE printed')");
+        static constexpr fortio::Format kNotOpened =
+            fortio::layout<"(' FORM PAGE FILE P1FORM.OUT (UNIT',I3,') could not be OPENED - no FORM PAGE printed')">;
         run.console.write(kNotOpened, {ds.unitTable.formPage});
         return;
     }
@@ -931,8 +952,8 @@ void printFormPage(Run& run) {
         nextFormLine(ds, page);
         unit.write(kRecord, {page.formLine});
     } else {
-        static const fortio::Format kCommentsLeft(
-            "(' *WARNING*  ADDITIONAL COMMENT(S) FOUND IN exTOVI ','PRINTOUT ABOVE.')");
+        static constexpr fortio::Format kCommentsLeft =
+            fortio::layout<"(' *WARNING*  ADDITIONAL COMMENT(S) FOUND IN exTOVI ','PRINTOUT ABOVE.')">;
         unit.write(kCommentsLeft);
     }
     unit.close();

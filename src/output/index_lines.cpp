@@ -77,9 +77,9 @@ struct Entry {
 // "d.dd/c": the d-spacing with two decimals (one from 10, none from 100 angstroms) and the
 // intensity on the scale 1-9, X (100), G (105 and more).
 std::string entryText(const Entry& e) {
-    static const fortio::Format kText2("(F4.2,1H/,A1)");
-    static const fortio::Format kText1("(F4.1,1H/,A1)");
-    static const fortio::Format kText0("(F4.0,1H/,A1)");
+    static constexpr fortio::Format kText2 = fortio::layout<"(F4.2,1H/,A1)">;
+    static constexpr fortio::Format kText1 = fortio::layout<"(F4.1,1H/,A1)">;
+    static constexpr fortio::Format kText0 = fortio::layout<"(F4.0,1H/,A1)">;
     static constexpr std::string_view kScale = "123456789XG";
     const fortio::Format* layout = &kText2;
     if (e.d + 0.0049999f > 10.0f) layout = &kText1;
@@ -170,8 +170,8 @@ void selectIndexLines(Run& run) {
 
     // 5. Both lists in the report.
     if (ds.control.IXPD != 2) {
-        static const fortio::Format kLists(
-            "(/,'  ZAM INDEX LINES:',/,6X,'for HANAWALT =',/,8X,10(1X,A6),/,9X,'for MAX-D =',/,8X,10(1X,A6))");
+        static constexpr fortio::Format kLists =
+            fortio::layout<"(/,'  ZAM INDEX LINES:',/,6X,'for HANAWALT =',/,8X,10(1X,A6),/,9X,'for MAX-D =',/,8X,10(1X,A6))">;
         fortio::Items items;
         for (int k = 1; k <= kIndexLines; ++k) items.emplace_back(out.hanawaltLines[k]);
         for (int k = 1; k <= kIndexLines; ++k) items.emplace_back(out.maxDLines[k]);
@@ -182,8 +182,8 @@ void selectIndexLines(Run& run) {
     //    strongest, "#" for a later one of intensity 10 or more.
     card::put(ds.experimentCard2Text, 65, ' ');
     if (ds.pattern.cellIndexesLines == 0) return;
-    static const fortio::Format kUnindexed(
-        "('   STRONG LINE#',I2,' is UNINDEXED, an ','IMPURITY or SPACE GROUP EXTINCT')");
+    static constexpr fortio::Format kUnindexed =
+        fortio::layout<"('   STRONG LINE#',I2,' is UNINDEXED, an ','IMPURITY or SPACE GROUP EXTINCT')">;
     for (int k = 1; k <= kIndexLines; ++k) {
         const int line = strongest[k].line;
         if (line == 0) continue;

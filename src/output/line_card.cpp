@@ -12,29 +12,19 @@ namespace {
 constexpr int kFieldWidth = 23;
 constexpr int kMaxDecimals = 6;
 
-// The field layout is made from one template at run time: the blank after "F7." takes the number
-// of decimals; for an unindexed line the indices "3I3" become "9X " and their flag "A1" becomes
-// "1X", so that columns 12-21 of the field stay blank.
+// The field layout by the number of decimals of the d-spacing; for an unindexed line the indices
+// "3I3" become "9X" and their flag "A1" becomes "1X", so that columns 12-21 of the field stay blank.
 const fortio::Format& fieldLayout(int decimals, bool unindexed) {
-    static const std::array<std::array<fortio::Format, 2>, kMaxDecimals + 1> layouts = [] {
-        constexpr std::string_view kTemplate = "(F7. ,I3,A1,3I3,A1,1X,A1)";
-        auto make = [&](int d, bool u) {
-            std::string t(kTemplate);
-            t[4] = static_cast<char>('0' + d);
-            if (u) {
-                t.replace(t.find("3I3,A1"), 6, "9X ,1X");
-            }
-            return fortio::Format(t);
-        };
-        std::array<std::array<fortio::Format, 2>, kMaxDecimals + 1> all = {{
-            {make(0, false), make(0, true)}, {make(1, false), make(1, true)},
-            {make(2, false), make(2, true)}, {make(3, false), make(3, true)},
-            {make(4, false), make(4, true)}, {make(5, false), make(5, true)},
-            {make(6, false), make(6, true)},
-        }};
-        return all;
-    }();
-    return layouts[static_cast<std::size_t>(decimals)][unindexed ? 1 : 0];
+    static constexpr std::array<std::array<fortio::Format, 2>, kMaxDecimals + 1> kLayouts = {{
+        {fortio::layout<"(F7.0,I3,A1,3I3,A1,1X,A1)">, fortio::layout<"(F7.0,I3,A1,9X,1X,1X,A1)">},
+        {fortio::layout<"(F7.1,I3,A1,3I3,A1,1X,A1)">, fortio::layout<"(F7.1,I3,A1,9X,1X,1X,A1)">},
+        {fortio::layout<"(F7.2,I3,A1,3I3,A1,1X,A1)">, fortio::layout<"(F7.2,I3,A1,9X,1X,1X,A1)">},
+        {fortio::layout<"(F7.3,I3,A1,3I3,A1,1X,A1)">, fortio::layout<"(F7.3,I3,A1,9X,1X,1X,A1)">},
+        {fortio::layout<"(F7.4,I3,A1,3I3,A1,1X,A1)">, fortio::layout<"(F7.4,I3,A1,9X,1X,1X,A1)">},
+        {fortio::layout<"(F7.5,I3,A1,3I3,A1,1X,A1)">, fortio::layout<"(F7.5,I3,A1,9X,1X,1X,A1)">},
+        {fortio::layout<"(F7.6,I3,A1,3I3,A1,1X,A1)">, fortio::layout<"(F7.6,I3,A1,9X,1X,1X,A1)">},
+    }};
+    return kLayouts[static_cast<std::size_t>(decimals)][unindexed ? 1 : 0];
 }
 
 }  // namespace
@@ -66,7 +56,7 @@ std::string lineField(const ObservedLine& lines, int n) {
 }
 
 std::string buildLineCard(const ObservedLine& lines, int first, int32_t m) {
-    static const fortio::Format kNumber("(I2)");
+    static constexpr fortio::Format kNumber = fortio::layout<"(I2)">;
     std::string image = card::blank();
     for (int k = 0; k < 3; ++k) {
         const int n = first + k;

@@ -85,7 +85,7 @@ Six recipOf(const WorkCell& w) {
 }
 
 void noSolution(Run& run) {
-    static const fortio::Format kNoSolution("(12X,'N O    S O L U T I O N')");
+    static constexpr fortio::Format kNoSolution = fortio::layout<"(12X,'N O    S O L U T I O N')">;
     run.files.report.write(kNoSolution);
 }
 
@@ -252,15 +252,15 @@ bool applyRecipShifts(Run& run) {
         w.cosStar[i] = w.cosStar[i] + q.recipShifts[3 + i];
         bool invalid = false;
         if (w.edgeStar[i] <= 0.0f) {
-            static const fortio::Format kEdge(
-                "(' CORRECTED VALUE of RECIPROCAL CELL EDGE ',I2,' LESS THAN or EQUAL to ZERO')");
+            static constexpr fortio::Format kEdge =
+                fortio::layout<"(' CORRECTED VALUE of RECIPROCAL CELL EDGE ',I2,' LESS THAN or EQUAL to ZERO')">;
             run.files.report.write(kEdge, {int32_t{i}});
             invalid = true;
         }
         // The cosine of the pair is checked as well, whatever its edge gave.
         if (std::fabs(w.cosStar[i]) >= 1.0f) {
-            static const fortio::Format kCosine(
-                "(' CORRECTED VALUE of RECIPROCAL CELL COSINE',I2,' EQUALS or EXCEEDS 1.0 in VALUE')");
+            static constexpr fortio::Format kCosine =
+                fortio::layout<"(' CORRECTED VALUE of RECIPROCAL CELL COSINE',I2,' EQUALS or EXCEEDS 1.0 in VALUE')">;
             run.files.report.write(kCosine, {int32_t{i}});
             invalid = true;
         }
@@ -311,8 +311,8 @@ bool LSQref(Run& run) {
             auto a = unpack<float>(q, np);
             int row = solve(np, a, x);
             if (row != 0) {
-                static const fortio::Format kSingular(
-                    "(' SINGULAR NORMAL EQUATION MATRIX - ROW ',I2,' LINEARLY DEPENDENT on PREVIOUS ROWS')");
+                static constexpr fortio::Format kSingular =
+                    fortio::layout<"(' SINGULAR NORMAL EQUATION MATRIX - ROW ',I2,' LINEARLY DEPENDENT on PREVIOUS ROWS')">;
                 run.files.report.write(kSingular, {int32_t{row}});
                 retry = true;
             }
@@ -386,8 +386,8 @@ bool LSQref(Run& run) {
             if (largest < kConvergedShift) {
                 finish = true;
             } else if (p.cycleNumber >= kMaxCycles) {
-                static const fortio::Format kNotConvergent(
-                    "(' NOT CONVERGENT in 10 CYCLES, ',/,' ****  FINAL LIST USES CELL PARAMETERS from CYCLE 9')");
+                static constexpr fortio::Format kNotConvergent =
+                    fortio::layout<"(' NOT CONVERGENT in 10 CYCLES, ',/,' ****  FINAL LIST USES CELL PARAMETERS from CYCLE 9')">;
                 run.files.report.write(kNotConvergent);
                 finish = true;
             }
@@ -414,20 +414,20 @@ void LSQprt(Run& run, bool final) {
     OutputUnit& out = run.files.report;
     auto deg = [](float minutes) { return minutes / 60.0f; };
 
-    static const fortio::Format kCycle("(' CYCLE',I3,3X,A68,/,4X,A2,'Theta TOLERANCE = ',F9.5)");
-    static const fortio::Format kResidual(
-        "(' LARGEST RESIDUAL reduced to UNIT WEIGHT',F9.5,3X,'for OBS',I4,/,' STANDARD ERROR UNIT WT for OBS',F9.5,3X,'with DEGREES of FREEDOM',I4)");
-    static const fortio::Format kHeader("(/,6X,'A',10X,'B',10X,'C',8X,'Alpha',6X,'Beta',7X,'Gamma',6X,'VOLUME')");
-    static const fortio::Format kRecip("(' RECIPROCAL CELL',/,1X,3E11.5,3F11.4,E11.6)");
-    static const fortio::Format kRecipEsd("(' R C STNDRD ERRS',/,1X,3E11.5,3F11.4)");
-    static const fortio::Format kRecipShift("(' R C CORRECTIONS',/,1X,3E11.5,3F11.4,E11.6)");
-    static const fortio::Format kDirect("(' DIRECT CELL',/,1X,3F11.6,3F11.4,F11.6)");
-    static const fortio::Format kDirectEsd("(' D C STNDRD ERRS',/,1X,3F11.6,3F11.4,F11.6)");
-    static const fortio::Format kDirectShift("(' D C CORRECTIONS',/,1X,3F11.6,3F11.4,F11.6)");
-    static const fortio::Format kVcovHeader("(/,' DIRECT CELL VARIANCE-COVARIANCE MATRIX',T76,'ROW')");
-    static const fortio::Format kVcovRow("(1X,6E12.6,I6)");
-    static const fortio::Format kCorrHeader("(/,' DIRECT CELL    CORRELATION      MATRIX',T76,'ROW')");
-    static const fortio::Format kCorrRow("(1X,6F12.6,I6)");
+    static constexpr fortio::Format kCycle = fortio::layout<"(' CYCLE',I3,3X,A68,/,4X,A2,'Theta TOLERANCE = ',F9.5)">;
+    static constexpr fortio::Format kResidual =
+        fortio::layout<"(' LARGEST RESIDUAL reduced to UNIT WEIGHT',F9.5,3X,'for OBS',I4,/,' STANDARD ERROR UNIT WT for OBS',F9.5,3X,'with DEGREES of FREEDOM',I4)">;
+    static constexpr fortio::Format kHeader = fortio::layout<"(/,6X,'A',10X,'B',10X,'C',8X,'Alpha',6X,'Beta',7X,'Gamma',6X,'VOLUME')">;
+    static constexpr fortio::Format kRecip = fortio::layout<"(' RECIPROCAL CELL',/,1X,3E11.5,3F11.4,E11.6)">;
+    static constexpr fortio::Format kRecipEsd = fortio::layout<"(' R C STNDRD ERRS',/,1X,3E11.5,3F11.4)">;
+    static constexpr fortio::Format kRecipShift = fortio::layout<"(' R C CORRECTIONS',/,1X,3E11.5,3F11.4,E11.6)">;
+    static constexpr fortio::Format kDirect = fortio::layout<"(' DIRECT CELL',/,1X,3F11.6,3F11.4,F11.6)">;
+    static constexpr fortio::Format kDirectEsd = fortio::layout<"(' D C STNDRD ERRS',/,1X,3F11.6,3F11.4,F11.6)">;
+    static constexpr fortio::Format kDirectShift = fortio::layout<"(' D C CORRECTIONS',/,1X,3F11.6,3F11.4,F11.6)">;
+    static constexpr fortio::Format kVcovHeader = fortio::layout<"(/,' DIRECT CELL VARIANCE-COVARIANCE MATRIX',T76,'ROW')">;
+    static constexpr fortio::Format kVcovRow = fortio::layout<"(1X,6E12.6,I6)">;
+    static constexpr fortio::Format kCorrHeader = fortio::layout<"(/,' DIRECT CELL    CORRELATION      MATRIX',T76,'ROW')">;
+    static constexpr fortio::Format kCorrRow = fortio::layout<"(1X,6F12.6,I6)">;
 
     if (shown) {
         out.write(kCycle, {p.cycleNumber, p.title, "2-", 2.0f * ds.thetaTolerance});

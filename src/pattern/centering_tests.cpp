@@ -41,8 +41,8 @@ void CNTtst(Run& run) {
     if (used <= kFewestLines) return;
 
     if (ds.control.IXPD != 2) {
-        static const fortio::Format kSummary(
-            "(/,' SUMMARY OF TESTS FOR LATTICE CENTERING',/,/,' ',5X,'# INDEXED LINES USED=',I3,/,' ',5X,'# FITTING A-CENTERED=',I3,1X,'(K+L EVEN)',/,' ',5X,'# FITTING B-CENTERED=',I3,1X,'(H+L EVEN)',/,' ',5X,'# FITTING C-CENTERED=',I3,1X,'(H+K EVEN)',/,' ',5X,'# FITTING F-CENTERED=',I3,1X,'(H+K, K+L, H+L EVEN)',/,' ',5X,'# FITTING I-CENTERED=',I3,1X,'(H+K+L EVEN)',/,' ',5X,'# FITTING R-CENTERED=',I3,1X,'(-H+K+L=3N)')");
+        static constexpr fortio::Format kSummary =
+            fortio::layout<"(/,' SUMMARY OF TESTS FOR LATTICE CENTERING',/,/,' ',5X,'# INDEXED LINES USED=',I3,/,' ',5X,'# FITTING A-CENTERED=',I3,1X,'(K+L EVEN)',/,' ',5X,'# FITTING B-CENTERED=',I3,1X,'(H+L EVEN)',/,' ',5X,'# FITTING C-CENTERED=',I3,1X,'(H+K EVEN)',/,' ',5X,'# FITTING F-CENTERED=',I3,1X,'(H+K, K+L, H+L EVEN)',/,' ',5X,'# FITTING I-CENTERED=',I3,1X,'(H+K+L EVEN)',/,' ',5X,'# FITTING R-CENTERED=',I3,1X,'(-H+K+L=3N)')">;
         run.files.report.write(kSummary, {used, fit[A], fit[B], fit[C], fit[F], fit[I], fit[R]});
     }
     const int32_t m = std::max<int32_t>(1, (used + 5) / 10);
@@ -55,7 +55,7 @@ void CNTtst(Run& run) {
     case 'R': tested = ""; break;
     default: tested = "IFCBA"; break;
     }
-    static const fortio::Format kPossibly("(/,'   The LATTICE is POSSIBLY ',A1,' -CENTERED')");
+    static constexpr fortio::Format kPossibly = fortio::layout<"(/,'   The LATTICE is POSSIBLY ',A1,' -CENTERED')">;
     for (char letter : tested) {
         const int counter = letter == 'A' ? fit[A] : letter == 'B' ? fit[B] : letter == 'C' ? fit[C]
                           : letter == 'F' ? fit[F] : letter == 'I' ? fit[I] : fit[R];

@@ -71,11 +71,11 @@ void ComPar(Run& run) {
     auto twoTheta = [&](float d) { return 2.0f * thetaOf(ds.wavelength, d); };
 
     // Step 1, equivalent observed lines.
-    static const fortio::Format kExact(
-        "(' *** following TWO LINES are EXACTLY EQUIVALENT-',' 2nd LINE ELIMINATED ***',T65,A10,'1',/,2(7X,'HKL =',3I3,' 2-Theta =',F8.3))");
-    static const fortio::Format kDifferent(
-        "(' two LINES INPUT with EQUIVALENT HKL but',' with DIFFERENT 2-Θ',T65,A10,'2',/,2(7X,'HKL=',3I3,' 2-Theta =',F8.3))");
-    static const fortio::Format kAssigned("(9X,'LINE WITH THETA =',F8.3,'  D-SPACING =',F8.4,'  ASSIGNED as UNINDEXED')");
+    static constexpr fortio::Format kExact =
+        fortio::layout<"(' *** following TWO LINES are EXACTLY EQUIVALENT-',' 2nd LINE ELIMINATED ***',T65,A10,'1',/,2(7X,'HKL =',3I3,' 2-Theta =',F8.3))">;
+    static constexpr fortio::Format kDifferent =
+        fortio::layout<"(' two LINES INPUT with EQUIVALENT HKL but',' with DIFFERENT 2-Θ',T65,A10,'2',/,2(7X,'HKL=',3I3,' 2-Theta =',F8.3))">;
+    static constexpr fortio::Format kAssigned = fortio::layout<"(9X,'LINE WITH THETA =',F8.3,'  D-SPACING =',F8.4,'  ASSIGNED as UNINDEXED')">;
     for (int i = 1; i <= L.lineCount - 1; ++i) {
         if (L.indexFlag[i] == 'U' || L.indexFlag[i] == '*') continue;
         const int last = std::min(i + kWindow, L.lineCount);
@@ -145,10 +145,10 @@ void ComPar(Run& run) {
     }
 
     // Step 4, per-line statistics.
-    static const fortio::Format kListHeader(
-        "(/,'Summary of INDEXED REFLECTIONS EXCEEDING TOLERANCE =',F6.2,'  and UNINDEXED LINES',/,/,7X,'d CALC',4X,'d OBS',1X,'INT',5X,'H   K   L',4X,A2,'ThOBS',1X,A2,'ThCLC',4X,'DIFF',3X,'WT')");
-    static const fortio::Format kListIndexed("(' ',3X,2F9.4,A1,I3,A1,1X,3I4,A1,2X,3F8.3,F6.2)");
-    static const fortio::Format kListUnindexed("(13X,F9.4,A1,I3,A1,13X,A1,2X,F8.3,16X,F6.2)");
+    static constexpr fortio::Format kListHeader =
+        fortio::layout<"(/,'Summary of INDEXED REFLECTIONS EXCEEDING TOLERANCE =',F6.2,'  and UNINDEXED LINES',/,/,7X,'d CALC',4X,'d OBS',1X,'INT',5X,'H   K   L',4X,A2,'ThOBS',1X,A2,'ThCLC',4X,'DIFF',3X,'WT')">;
+    static constexpr fortio::Format kListIndexed = fortio::layout<"(' ',3X,2F9.4,A1,I3,A1,1X,3I4,A1,2X,3F8.3,F6.2)">;
+    static constexpr fortio::Format kListUnindexed = fortio::layout<"(13X,F9.4,A1,I3,A1,13X,A1,2X,F8.3,16X,F6.2)">;
     int32_t flagged = 0, unique = 0, nIdx = 0, nPos = 0, nNeg = 0, nP2 = 0, nN2 = 0;
     int32_t nM = 0, nMr = 0, nF = 0, nFr = 0, N20r = N20, NFr = p.fomFN;
     float SM = 0, SMr = 0, SF = 0, SFr = 0, sumAbs = 0, sumSigned = 0;
@@ -236,10 +236,10 @@ void ComPar(Run& run) {
         if (S2 >= 0.00001f) p.cOverSigma = std::clamp((1.0f - S1 / (2.0f * S2)) / sigma, -9.99f, 99.99f);
     }
     if (IXPD != 2) {
-        static const fortio::Format kSummary(
-            "(/,' REFLECTION SUMMARY for ENTIRE PATTERN:',/,7X,'ESTIMATED RESOLUTION =',F7.3,' deg 2-Theta',/,/,5X,'THEORETICAL # of LINES =',I4,/,5X,'THEORETICAL RESOLVABLE =',I4,/,6X,'UNIQUE OBSERVED LINES =',I4,/,/,9X,'TOTAL LINES INPUT =',I6,/,10X,'NUMBER   INDEXED =',I6,/,10X,'NUMBER UNindexed =',I6,/,11X,'NUMBER FLAGGED  =',I6)");
-        static const fortio::Format kIndexed(
-            "(/,' ********  FOR  INDEXED  LINES  ********',/,/,7X,'AVERAGE 2-Theta DIFFERENCE =',F6.3,/,5X,'# with DIFF > +0.05(2-Theta) =',I4,/,5X,'# with DIFF < -0.05(2-Theta) =',I4,/)");
+        static constexpr fortio::Format kSummary =
+            fortio::layout<"(/,' REFLECTION SUMMARY for ENTIRE PATTERN:',/,7X,'ESTIMATED RESOLUTION =',F7.3,' deg 2-Theta',/,/,5X,'THEORETICAL # of LINES =',I4,/,5X,'THEORETICAL RESOLVABLE =',I4,/,6X,'UNIQUE OBSERVED LINES =',I4,/,/,9X,'TOTAL LINES INPUT =',I6,/,10X,'NUMBER   INDEXED =',I6,/,10X,'NUMBER UNindexed =',I6,/,11X,'NUMBER FLAGGED  =',I6)">;
+        static constexpr fortio::Format kIndexed =
+            fortio::layout<"(/,' ********  FOR  INDEXED  LINES  ********',/,/,7X,'AVERAGE 2-Theta DIFFERENCE =',F6.3,/,5X,'# with DIFF > +0.05(2-Theta) =',I4,/,5X,'# with DIFF < -0.05(2-Theta) =',I4,/)">;
         out.write(kSummary, {ds.gValue, cp.calcCount, Nres, unique, L.lineCount, nIdx, p.unindexedCount, flagged});
         out.write(kIndexed, {std::min(meanDelta, 99.999f), nPos, nNeg});
     }
@@ -247,21 +247,21 @@ void ComPar(Run& run) {
     // Step 6, tests and figures.
     if (std::abs(nPos - nNeg) >= std::max(nIdx / 5, 5)) run.warning(12, kRoutine);
     if (nIdx >= 8 && IXPD != 2) {
-        static const fortio::Format kCSigma("(6X,'C/SIGMA (NON-RANDOM ERROR TEST) =',F7.2)");
+        static constexpr fortio::Format kCSigma = fortio::layout<"(6X,'C/SIGMA (NON-RANDOM ERROR TEST) =',F7.2)">;
         out.write(kCSigma, {p.cOverSigma});
     }
     int32_t significance = 0;
     if (p.cOverSigma >= 1.6447f && nP2 + nN2 > 2) {
         significance = p.cOverSigma > 2.3262f ? 99 : 95;
-        static const fortio::Format kSystematic(
-            "(' SYSTEMATIC ERRORS INDICATED at the',I3,'% SIGNIFICANCE LEVEL  ****')");
+        static constexpr fortio::Format kSystematic =
+            fortio::layout<"(' SYSTEMATIC ERRORS INDICATED at the',I3,'% SIGNIFICANCE LEVEL  ****')">;
         ++ds.warningCount;
         writeBanner(out, 1);
         out.write(kSystematic, {significance});
     }
     // M(N), de Wolff's figure with ε the mean |ΔQ|.
-    static const fortio::Format kM(
-        "(/,6X,'M(',I2,') =',F6.1,'   (DLIMIT = ',F6.4,',    # POSSIBLE =',I4,')',/,6X,'X(',I2,') =',I3)");
+    static constexpr fortio::Format kM =
+        fortio::layout<"(/,6X,'M(',I2,') =',F6.1,'   (DLIMIT = ',F6.4,',    # POSSIBLE =',I4,')',/,6X,'X(',I2,') =',I3)">;
     auto figureM = [&](float S, int32_t n) {
         const float denom = static_cast<float>(NposM) * (S / static_cast<float>(n)) * 2.0f;
         return denom > 0.0f ? QM / denom : kPerfectFigure;
@@ -273,13 +273,13 @@ void ComPar(Run& run) {
     std::string suspect = " indicates that the CELL is SUSPECT";
     suspect.resize(43, ' ');
     if (p.fomM < 10.0f) {
-        static const fortio::Format kMLow("('   M(',I2,') < 10',A43)");
+        static constexpr fortio::Format kMLow = fortio::layout<"('   M(',I2,') < 10',A43)">;
         ++ds.warningCount;
         writeBanner(out, 1);
         out.write(kMLow, {int32_t{N20}, suspect});
     }
     if (X >= 2) {
-        static const fortio::Format kXHigh("('   X(',I2,') >= 2',A43)");
+        static constexpr fortio::Format kXHigh = fortio::layout<"('   X(',I2,') >= 2',A43)">;
         ++ds.warningCount;
         writeBanner(out, 1);
         out.write(kXHigh, {int32_t{N20}, suspect});
@@ -297,8 +297,8 @@ void ComPar(Run& run) {
             0.4f * static_cast<float>(L.lineCount) < static_cast<float>(p.unindexedCount + nPos + nNeg)) {
             const bool refinedBefore = oldCode == 'X' || card::at(ds.cellCardText, 54) == 'L';
             if (!refinedBefore) {
-                static const fortio::Format kMightImprove(
-                    "(' **WARNING**  LEAST SQUARES CELL REFINEMENT might',' IMPROVE FIT')");
+                static constexpr fortio::Format kMightImprove =
+                    fortio::layout<"(' **WARNING**  LEAST SQUARES CELL REFINEMENT might',' IMPROVE FIT')">;
                 out.write(kMightImprove);
                 ++ds.warningCount;
             }
@@ -307,8 +307,8 @@ void ComPar(Run& run) {
     }
     card::put(ds.cellCardText, 55, code);
     // F(N).
-    static const fortio::Format kF(
-        "(/,6X,'F(',I2,') =',F6.1,'   (DELTA 2-Theta = ',F8.4,',     # POSSIBLE = ',I3,')',/,/)");
+    static constexpr fortio::Format kF =
+        fortio::layout<"(/,6X,'F(',I2,') =',F6.1,'   (DELTA 2-Theta = ',F8.4,',     # POSSIBLE = ',I3,')',/,/)">;
     {
         const float mean = nF > 0 ? SF / static_cast<float>(nF) : 0.0f;
         const float product = static_cast<float>(p.fomFPossible) * mean;
@@ -319,9 +319,9 @@ void ComPar(Run& run) {
     // Figures with the large deviations rejected.
     if (IXPD != 2 && nMr > 0) {
         if (N20r != N20) {
-            static const fortio::Format kRejectHeader("(/,' FIGURES-OF-MERIT( Rejecting DIFF .GT. 0.2 )')");
-            static const fortio::Format kMRejected(
-                "(/,6X,'M(',I2,') =',F6.1,'   (DLIMIT = ',F7.4,',     # POSSIBLE =',I3,')')");
+            static constexpr fortio::Format kRejectHeader = fortio::layout<"(/,' FIGURES-OF-MERIT( Rejecting DIFF .GT. 0.2 )')">;
+            static constexpr fortio::Format kMRejected =
+                fortio::layout<"(/,6X,'M(',I2,') =',F6.1,'   (DLIMIT = ',F7.4,',     # POSSIBLE =',I3,')')">;
             out.write(kRejectHeader);
             out.write(kMRejected, {N20r, figureM(SMr, nMr), dM, NposM});
         }
@@ -333,13 +333,13 @@ void ComPar(Run& run) {
         }
     }
     // Card G.
-    static const fortio::Format kCardG("(A33,F5.0,1X,F5.3,1X,I2,1X,I3,1X,F5.0,F5.2,I2,A16)");
+    static constexpr fortio::Format kCardG = fortio::layout<"(A33,F5.0,1X,F5.3,1X,I2,1X,I3,1X,F5.0,F5.2,I2,A16)">;
     fortio::Output g = kCardG.write({std::string(card::field(ds.experimentCard2Text, 1, 33)), p.fomF, p.fomFDelta, p.fomFN,
                                      p.fomFPossible, p.fomM, p.cOverSigma, p.unindexedCount,
                                      std::string(card::field(ds.experimentCard2Text, 65, 16))});
     ds.experimentCard2Text = card::image(g.records.front());
     if (p.fomFDelta < 0.02f) {
-        static const fortio::Format kSmallDelta("(A39,F5.4,A36)");
+        static constexpr fortio::Format kSmallDelta = fortio::layout<"(A39,F5.4,A36)">;
         fortio::Output s = kSmallDelta.write({std::string(card::field(ds.experimentCard2Text, 1, 39)), p.fomFDelta,
                                               std::string(card::field(ds.experimentCard2Text, 45, 36))});
         ds.experimentCard2Text = card::image(s.records.front());

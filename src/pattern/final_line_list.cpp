@@ -25,10 +25,10 @@ public:
     void list() {
         print_ = ds_.control.IXPD == 0;
         if (print_) {
-            static const fortio::Format kHead1(
-                "(/,27X,'<AUTHOR >',4X,'<PROGRAM>',5X,'OBS',5X,'CALC',3X,'DIFF',2X,'FINL')");
-            static const fortio::Format kHead2(
-                "(3X,'N',2X,'D calc',2X,'D obs',3X,'INT',3X,'H   K   L',4X,'H   K   L',4X,A1,'Theta',2X,A1,'Theta',1X,A1,'Theta',2X,'WT')");
+            static constexpr fortio::Format kHead1 =
+                fortio::layout<"(/,27X,'<AUTHOR >',4X,'<PROGRAM>',5X,'OBS',5X,'CALC',3X,'DIFF',2X,'FINL')">;
+            static constexpr fortio::Format kHead2 =
+                fortio::layout<"(3X,'N',2X,'D calc',2X,'D obs',3X,'INT',3X,'H   K   L',4X,'H   K   L',4X,A1,'Theta',2X,A1,'Theta',1X,A1,'Theta',2X,'WT')">;
             out().write(kHead1);
             out().write(kHead2, {"2", "2", "2"});
         }
@@ -75,7 +75,7 @@ private:
 
     // Lists the calculated lines up to `last` that are not listed yet, each on a line of its own.
     void listThrough(int last) {
-        static const fortio::Format kCalc("(' ',I3,F8.4,26X,3I4,9X,F9.3)");
+        static constexpr fortio::Format kCalc = fortio::layout<"(' ',I3,F8.4,26X,3I4,9X,F9.3)">;
         for (; listed_ < last && listed_ < cp_.calcCount; ++listed_) {
             const int j = listed_ + 1;
             const CalcLine& c = cp_.line[j];
@@ -94,7 +94,7 @@ private:
     }
 
     void printBoth(int i, float dcmp, const Triple& author) {
-        static const fortio::Format kBoth("(' ',I3,2F8.4,A1,I3,A1,3I4,A1,3I4,A2,2F8.3,F7.3,F5.1)");
+        static constexpr fortio::Format kBoth = fortio::layout<"(' ',I3,2F8.4,A1,I3,A1,3I4,A1,3I4,A2,2F8.3,F7.3,F5.1)">;
         listedBeside();
         if (!print_) return;
         const Triple t = tripleJ();
@@ -105,7 +105,7 @@ private:
     }
 
     void printProgram(int i, float dcmp) {
-        static const fortio::Format kProgram("(' ',I3,2F8.4,A1,I3,A1,12X,A1,3I4,A2,2F8.3,F7.3,F5.1)");
+        static constexpr fortio::Format kProgram = fortio::layout<"(' ',I3,2F8.4,A1,I3,A1,12X,A1,3I4,A2,2F8.3,F7.3,F5.1)">;
         listedBeside();
         if (!print_) return;
         const Triple t = tripleJ();
@@ -116,8 +116,8 @@ private:
     }
 
     void printAuthor(int i, float dcmp, const Triple& author, bool star) {
-        static const fortio::Format kAuthor("(' ***',2F8.4,A1,I3,A1,3I4,A1,12X,A2,2F8.3,F7.3,F5.1)");
-        static const fortio::Format kStar("(' ?\?\?',2F8.4,A1,I3,A1,3I4,A1,12X,A2,2F8.3,F7.3,F5.1)");
+        static constexpr fortio::Format kAuthor = fortio::layout<"(' ***',2F8.4,A1,I3,A1,3I4,A1,12X,A2,2F8.3,F7.3,F5.1)">;
+        static constexpr fortio::Format kStar = fortio::layout<"(' ?\?\?',2F8.4,A1,I3,A1,3I4,A1,12X,A2,2F8.3,F7.3,F5.1)">;
         if (!print_) return;
         fortio::Items items{dcmp, L_.dSpacing[i], L_.lineFlag[i], L_.intensity[i], L_.intensityFlag[i],
                             author[0], author[1], author[2], L_.indexFlag[i]};
@@ -146,13 +146,13 @@ private:
                 beyondShown_ = true;
                 // Every calculated line lies within the range: all of them come first.
                 listThrough(cp_.calcCount);
-                static const fortio::Format kBegin(
-                    "('  **  Begin LISTING INPUT REFLECTIONS beyond HKL/D-GEN','RANGE  **')");
+                static constexpr fortio::Format kBegin =
+                    fortio::layout<"('  **  Begin LISTING INPUT REFLECTIONS beyond HKL/D-GEN','RANGE  **')">;
                 if (print_) out().write(kBegin);
             }
             if (flag == 'U' || flag == '*' || flag == 'N') {
-                static const fortio::Format kBeyond(
-                    "(' ',I3,2X,'******',F8.4,A1,I3,A1,12X,A1,3(1X,'***'),A2,F8.3,2X,'******',3X,'****')");
+                static constexpr fortio::Format kBeyond =
+                    fortio::layout<"(' ',I3,2X,'******',F8.4,A1,I3,A1,12X,A1,3(1X,'***'),A2,F8.3,2X,'******',3X,'****')">;
                 if (print_)
                     out().write(kBeyond, {int32_t{j_}, L_.dSpacing[i], L_.lineFlag[i], L_.intensity[i], L_.intensityFlag[i],
                                           flag, p_.lineCode[i], 2.0f * L_.theta[i]});

@@ -24,12 +24,12 @@ void badHKL(Run& run, int32_t count, int32_t first) {
     DataSet& ds = run.ds;
     PatternState& p = ds.pattern;
     ObservedLine& L = ds.lines;
-    static const fortio::Format kFirst(
-        "('  delta 2-Θ EXCEEDS',F5.2,'°. ',' LINE MARKED as UNINDEXED',/,50X,A10,'1 **')");
-    static const fortio::Format kKept(
-        "(' **     HKL =',3I4,' 2-Θ =',F7.3,' delta 2-Θ =',F7.3,' \"E\" ASSIGNED to HKL FLAG',/,50X,A10,'2 **')");
-    static const fortio::Format kDiscarded(
-        "(' ** BAD HKL =',3I4,' 2-Θ =',F7.3,' delta 2-Θ =',F7.3,' SET to UNINDEXED  **',/,50X,A10,'3 **')");
+    static constexpr fortio::Format kFirst =
+        fortio::layout<"('  delta 2-Θ EXCEEDS',F5.2,'°. ',' LINE MARKED as UNINDEXED',/,50X,A10,'1 **')">;
+    static constexpr fortio::Format kKept =
+        fortio::layout<"(' **     HKL =',3I4,' 2-Θ =',F7.3,' delta 2-Θ =',F7.3,' \"E\" ASSIGNED to HKL FLAG',/,50X,A10,'2 **')">;
+    static constexpr fortio::Format kDiscarded =
+        fortio::layout<"(' ** BAD HKL =',3I4,' 2-Θ =',F7.3,' delta 2-Θ =',F7.3,' SET to UNINDEXED  **',/,50X,A10,'3 **')">;
     const std::string label = "** badHKL ";
     for (int j = first; j <= first + count - 1 && j <= L.lineCount; ++j) {
         if (j < 1 || !isPunched(L.indexFlag[j])) continue;
@@ -58,10 +58,10 @@ void OBSext(Run& run) {
     DataSet& ds = run.ds;
     ObservedLine& L = ds.lines;
     if (ds.pattern.activeConditionCount < 1) return;
-    static const fortio::Format kAbsentIn(
-        "(' **ERROR**  REFLECTION',3I3,'/ANGLE=',F7.3,'/D=',F7.4,' ABSENT in',1X,A8)");
-    static const fortio::Format kShouldBeAbsent(
-        "(' **ERROR**  REFLECTION',3I3,'/ANGLE=',F7.3,'/D=',F7.4,' should be ABSENT')");
+    static constexpr fortio::Format kAbsentIn =
+        fortio::layout<"(' **ERROR**  REFLECTION',3I3,'/ANGLE=',F7.3,'/D=',F7.4,' ABSENT in',1X,A8)">;
+    static constexpr fortio::Format kShouldBeAbsent =
+        fortio::layout<"(' **ERROR**  REFLECTION',3I3,'/ANGLE=',F7.3,'/D=',F7.4,' should be ABSENT')">;
     for (int i = 1; i <= L.lineCount; ++i) {
         if (L.indexFlag[i] == '*' || L.indexFlag[i] == 'U') continue;
         if (EXTtst(run, L.hIndex[i], L.kIndex[i], L.lIndex[i]) == 0) continue;
@@ -115,15 +115,15 @@ void LINidx(Run& run, bool refine) {
     LSQrst(run);
     // 3.
     if (refine) {
-        static const fortio::Format kCycle("(/,' Cycle',I3,3X,A68,/,4X,A2,'Theta TOLERANCE =',F9.5)");
-        static const fortio::Format kHeader(
-            "('   N',3X,'H',3X,'K',3X,'L',2X,'D calc',3X,'D obs',4X,'Lambda',2X,A2,'Θ calc',1X,A2,'Θ obs',2X,A2,'Θ DIFF',4X,'WT')");
+        static constexpr fortio::Format kCycle = fortio::layout<"(/,' Cycle',I3,3X,A68,/,4X,A2,'Theta TOLERANCE =',F9.5)">;
+        static constexpr fortio::Format kHeader =
+            fortio::layout<"('   N',3X,'H',3X,'K',3X,'L',2X,'D calc',3X,'D obs',4X,'Lambda',2X,A2,'Θ calc',1X,A2,'Θ obs',2X,A2,'Θ DIFF',4X,'WT')">;
         if (IPHKL != 2)
             run.files.report.write(kCycle, {p.cycleNumber, p.title, "2-", 2.0f * ds.thetaTolerance});
         if (p.cycleNumber > p.NCYC) badHKL(run, L.lineCount, 1);
         if (IPHKL == 0) run.files.report.write(kHeader, {"2-", "2-", "2-"});
     }
-    static const fortio::Format kUsed("(' ',I3,3I4,A2,F9.5,F9.5,F9.6,F9.5,F9.5,F9.5,F7.2)");
+    static constexpr fortio::Format kUsed = fortio::layout<"(' ',I3,3I4,A2,F9.5,F9.5,F9.6,F9.5,F9.5,F9.5,F7.2)">;
 
     // 4.
     const float tol = ds.thetaTolerance;

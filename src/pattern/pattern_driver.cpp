@@ -112,8 +112,8 @@ void PATdrv(Run& run) {
         card::put(ds.cellCardText, 53, 'R');
         ds.IEDG[3] = ' ';
         ds.cell.hexAxesRhombohedral = 1;
-        static const fortio::Format kTransformed(
-            "(' ****  INPUT HKL TRANSFORMED from RHOMBOHEDRAL','to HEXAGONAL AXES')");
+        static constexpr fortio::Format kTransformed =
+            fortio::layout<"(' ****  INPUT HKL TRANSFORMED from RHOMBOHEDRAL','to HEXAGONAL AXES')">;
         out.write(kTransformed);
         ds.spaceGroup.spaceGroupNumber = ds.spaceGroup.qxSpaceGroupNumber;
     } else if (ds.IED1[2] == 'R' && ds.crystalSystem == 'R' && ds.cell.hexAxesRhombohedral == 0) {
@@ -151,9 +151,9 @@ void PATdrv(Run& run) {
         p.title = std::string(card::field(ds.nameCardTexts[k], 1, 68));
         p.title.resize(68, ' ');
         if (c.IPHKL != 2) {
-            static const fortio::Format kHeader("(6X,'A',10X,'B',10X,'C',8X,'Alpha',6X,'Beta',7X,'Gamma',6X,'VOLume')");
-            static const fortio::Format kRecip("(' RECIPROCAL CELL',/,1X,3E11.5,3F11.5,E12.6)");
-            static const fortio::Format kDirect("(' DIRECT CELL',/,1X,3F11.6,3F11.5,E12.6)");
+            static constexpr fortio::Format kHeader = fortio::layout<"(6X,'A',10X,'B',10X,'C',8X,'Alpha',6X,'Beta',7X,'Gamma',6X,'VOLume')">;
+            static constexpr fortio::Format kRecip = fortio::layout<"(' RECIPROCAL CELL',/,1X,3E11.5,3F11.5,E12.6)">;
+            static constexpr fortio::Format kDirect = fortio::layout<"(' DIRECT CELL',/,1X,3F11.6,3F11.5,E12.6)">;
             auto deg = [](float minutes) { return minutes / 60.0f; };
             out.write(kHeader);
             out.write(kRecip, {w.edgeStar[1], w.edgeStar[2], w.edgeStar[3], deg(w.angleStar[1]), deg(w.angleStar[2]),
@@ -187,8 +187,8 @@ void PATdrv(Run& run) {
         }
         const float dEst = std::pow(w.volume * 4.1877394f / static_cast<float>(k * 700), 0.333f) * f;
         if (p.calc.DMIN <= dEst) {
-            static const fortio::Format kLimited(
-                "(' **  D/HKL-GENERATION LIMITED TO ',I4,' REFLECTIONS - 2Theta(MAX) DECREASED')");
+            static constexpr fortio::Format kLimited =
+                fortio::layout<"(' **  D/HKL-GENERATION LIMITED TO ',I4,' REFLECTIONS - 2Theta(MAX) DECREASED')">;
             out.write(kLimited, {int32_t{kMaxCalcLines}});
             p.calc.DMIN = dEst;
             p.THEMX = thetaOf(ds.wavelength, dEst);
@@ -196,18 +196,18 @@ void PATdrv(Run& run) {
     }
     // 11.
     if (p.refine) {
-        static const fortio::Format kParameters(
-            "(' 1-THETA ANGLES',8X,'THTMX =',F6.1,'  NCYC =',I2,'  TOLMN =',F7.4,'  TOLMX =',F7.4,/,'  THEMX =',F6.1,'  DMIN =',F10.6,'  LAMBDA =',F9.7)");
+        static constexpr fortio::Format kParameters =
+            fortio::layout<"(' 1-THETA ANGLES',8X,'THTMX =',F6.1,'  NCYC =',I2,'  TOLMN =',F7.4,'  TOLMX =',F7.4,/,'  THEMX =',F6.1,'  DMIN =',F10.6,'  LAMBDA =',F9.7)">;
         out.write(kParameters, {p.THTMX, p.NCYC, p.TOLMN, p.TOLMX, p.THEMX, p.calc.DMIN, ds.wavelength});
     } else if (c.IXPD == 0) {
-        static const fortio::Format kRange("(1X,'2-THETA(MAX)=',F6.2,4X,'D(MIN)=',F9.6,4X,'LAMBDA =',F9.7)");
+        static constexpr fortio::Format kRange = fortio::layout<"(1X,'2-THETA(MAX)=',F6.2,4X,'D(MIN)=',F9.6,4X,'LAMBDA =',F9.7)">;
         out.write(kRange, {2.0f * p.THEMX, p.calc.DMIN, ds.wavelength});
     }
     // 12. The conditions requested.
     if (c.IXPD == 0) {
-        static const fortio::Format kCount("(I4,' CONDITIONS for NON-EXTINCTION requested')");
-        static const fortio::Format kCondition("('  ',A3,1X,A6,' = ',I1,'n')");
-        static const fortio::Format kFaceCentred("('  HKL     H+K=',I2,'n, H+L=',I2,'n, K+L=',I2,'n')");
+        static constexpr fortio::Format kCount = fortio::layout<"(I4,' CONDITIONS for NON-EXTINCTION requested')">;
+        static constexpr fortio::Format kCondition = fortio::layout<"('  ',A3,1X,A6,' = ',I1,'n')">;
+        static constexpr fortio::Format kFaceCentred = fortio::layout<"('  HKL     H+K=',I2,'n, H+L=',I2,'n, K+L=',I2,'n')">;
         static constexpr const char* kZoneLabel[28] = {"", "HKL", "HKL", "HKL", "HKL", "HKL", "HKL", "HHL", "HHL", "HHL", "HHL",
                                                       "0KL", "0KL", "0KL", "H0L", "H0L", "H0L", "HK0", "HK0", "HK0",
                                                       "HH0", "H00", "0K0", "00L", "HLL", "HLL", "HLL", "HLL"};
@@ -244,8 +244,8 @@ void PATdrv(Run& run) {
         const float Dx = V > 0.0f ? Z * ds.chem.molecularMass * 10.0f / (V * 6.0221691f) : 0.0f;
         const char system = card::at(ds.cellCardText, 79);
         auto deg = [](float minutes) { return minutes / 60.0f; };
-        static const fortio::Format kCellCard("(3F9.5,3F8.3,F9.2,F6.3,5X,A7,A1,'1')");
-        static const fortio::Format kEsdCard("(3F9.5,3F8.3,20X,A7,A1,'2')");
+        static constexpr fortio::Format kCellCard = fortio::layout<"(3F9.5,3F8.3,F9.2,F6.3,5X,A7,A1,'1')">;
+        static constexpr fortio::Format kEsdCard = fortio::layout<"(3F9.5,3F8.3,20X,A7,A1,'2')">;
         fortio::Output cellCard = kCellCard.write({w.edge[1], w.edge[2], w.edge[3], deg(w.angle[1]), deg(w.angle[2]),
                                                    deg(w.angle[3]), w.volume, Dx, ds.dataSetId, system});
         ds.refinedCellCardText = card::image(cellCard.records.front());
@@ -261,7 +261,7 @@ void PATdrv(Run& run) {
     card::put(ds.experimentCard1Text, 31, 'D');
     ds.cutoffD = std::min(ds.cutoffD, kCutoffMax);
     if (ds.cutoffD > 0.0f) {
-        static const fortio::Format kCutoff("(A32,F5.1,A43)");
+        static constexpr fortio::Format kCutoff = fortio::layout<"(A32,F5.1,A43)">;
         rewrite(ds.experimentCard1Text, kCutoff, 33, 5, ds.cutoffD);
     }
     card::put(ds.experimentCard2Text, 22, ds.IEDG[3]);
@@ -269,7 +269,7 @@ void PATdrv(Run& run) {
     card::put(ds.experimentCard2Text, 25, ds.IEDG[5]);
     card::put(ds.experimentCard2Text, 26, ds.IEDG[6]);
     if (p.fomF > 0.0f && p.fomM > 0.0f) {
-        static const fortio::Format kFigures("(A33,F5.1,1X,F5.3,1X,I2,1X,I3,1X,F5.1,F5.2,I2,A16)");
+        static constexpr fortio::Format kFigures = fortio::layout<"(A33,F5.1,1X,F5.3,1X,I2,1X,I3,1X,F5.1,F5.2,I2,A16)">;
         fortio::Output g = kFigures.write({std::string(card::field(ds.experimentCard2Text, 1, 33)), p.fomF, p.fomFDelta,
                                            p.fomFN, p.fomFPossible, p.fomM, p.cOverSigma, p.unindexedCount,
                                            std::string(card::field(ds.experimentCard2Text, 65, 16))});

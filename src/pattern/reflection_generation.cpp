@@ -234,9 +234,9 @@ bool generateOnce(Run& run) {
                 HKLsrt(run);
                 HKLmrg(run);
                 if (cp.calcCount < kMaxCalcLines) continue;
-                static const fortio::Format kMore("(' **  MORE THAN',I4,' REFLECTIONS EXIST for DMIN =',F10.5)");
-                static const fortio::Format kReset(
-                    "(' DMIN RESET to',F10.5,' and GENERATION of',' INDICES RESTARTED from BEGINNING  ***')");
+                static constexpr fortio::Format kMore = fortio::layout<"(' **  MORE THAN',I4,' REFLECTIONS EXIST for DMIN =',F10.5)">;
+                static constexpr fortio::Format kReset =
+                    fortio::layout<"(' DMIN RESET to',F10.5,' and GENERATION of',' INDICES RESTARTED from BEGINNING  ***')">;
                 writeBanner(run.files.report, 1);
                 ++ds.warningCount;
                 run.files.report.write(kMore, {int32_t{kMaxCalcLines}, cp.DMIN});
@@ -259,6 +259,16 @@ void HKLgen(Run& run) {
 
 void HKLsrt(Run& run) {
     CalcPattern& cp = run.ds.pattern.calc;
+    // Decreasing d, lines of equal d in the order they came: what the passes of neighbour
+    // exchanges below leave, which a stable sort gives in n log n steps instead of n^2. The
+    // passes stay for a d that is not a number (no order to sort by) and a count past the table.
+    CalcLine* const first = cp.line.begin();
+    const bool sortable = cp.calcCount >= 0 && cp.calcCount <= cp.line.size() &&
+                          std::none_of(first, first + std::max(cp.calcCount, 0), [](const CalcLine& c) { return std::isnan(c.d); });
+    if (sortable) {
+        std::stable_sort(first, first + cp.calcCount, [](const CalcLine& a, const CalcLine& b) { return a.d > b.d; });
+        return;
+    }
     for (int m = cp.calcCount; m >= 2; --m)
         for (int i = 1; i <= m - 1; ++i)
             if (cp.line[i].d < cp.line[i + 1].d) std::swap(cp.line[i], cp.line[i + 1]);

@@ -56,7 +56,7 @@ bool toLogical(const std::string& text, int n) {
 }
 
 int render(const std::string& layoutText, const std::vector<std::string>& args) {
-    const fortio::Format layout(layoutText);
+    const fortio::RuntimeFormat layout(layoutText);
     const std::vector<fortio::DataSlot> slots = layout.dataSlots(args.size());
     fortio::Items items;
     items.reserve(args.size());
@@ -79,7 +79,7 @@ int render(const std::string& layoutText, const std::vector<std::string>& args) 
 }
 
 int readRecords(const std::string& layoutText, const std::vector<std::string>& records) {
-    const fortio::Format layout(layoutText);
+    const fortio::RuntimeFormat layout(layoutText);
     const std::vector<fortio::DataSlot> slots = layout.dataSlots();
     // One target per data descriptor, typed by it.
     std::vector<int32_t> ints(slots.size());

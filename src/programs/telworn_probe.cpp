@@ -53,7 +53,7 @@ bool punch(std::string& cardText, int first, int width, const std::string& arg, 
 }
 
 void line(const char* key, std::vector<fortio::Item> items, const char* layout) {
-    fortio::Format f(layout);
+    const fortio::RuntimeFormat f(layout);
     items.insert(items.begin(), fortio::Item(key));
     for (const std::string& r : f.write(items).records) std::cout << r << '\n';
 }

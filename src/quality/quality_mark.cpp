@@ -152,16 +152,16 @@ bool grantCalculatedPattern(const std::string& id) {
 }
 
 void writeCriteriaHeading(OutputUnit& report) {
-    static const fortio::Format kHeading(
-        "(/,' ------  QUALITY MARK ASSIGNMENT USED LINES MEETING',' FOLLOWING CRITERIA  ------')");
+    static constexpr fortio::Format kHeading =
+        fortio::layout<"(/,' ------  QUALITY MARK ASSIGNMENT USED LINES MEETING',' FOLLOWING CRITERIA  ------')">;
     report.write(kHeading);
 }
 
 void writeLimitsAndDeltas(OutputUnit& report, const Limits& lim, const Statistics& s, float maxd, float avg) {
-    static const fortio::Format kLimits(
-        "(/,9X,' 2-Theta LIMIT =',F7.2,4X,'/',4X,'INTENSITY LIMIT = ',I1,/,19X,'# of LINES WITHIN LIMITS =  ',I3)");
-    static const fortio::Format kDeltas(
-        "(9X,'ABSOLUTE MAXIMUM DELTA  2-Theta =',F7.3,/,10X,'AVERAGE( ABS(DELTA  2-Theta) ) =',F7.3)");
+    static constexpr fortio::Format kLimits =
+        fortio::layout<"(/,9X,' 2-Theta LIMIT =',F7.2,4X,'/',4X,'INTENSITY LIMIT = ',I1,/,19X,'# of LINES WITHIN LIMITS =  ',I3)">;
+    static constexpr fortio::Format kDeltas =
+        fortio::layout<"(9X,'ABSOLUTE MAXIMUM DELTA  2-Theta =',F7.3,/,10X,'AVERAGE( ABS(DELTA  2-Theta) ) =',F7.3)">;
     report.write(kLimits, {2.0f * lim.theta, lim.intensity, s.NUSED});
     report.write(kDeltas, {maxd, avg});
 }
@@ -174,21 +174,21 @@ void zamMRK(Run& run) {
     const bool quiet = ds.control.IXPD == 2;
     const char preliminary = ds.IEDG[4];
 
-    static const fortio::Format kFinal("(9X,'FINAL QUALITY MARK set at \" ',A1,' \"')");
+    static constexpr fortio::Format kFinal = fortio::layout<"(9X,'FINAL QUALITY MARK set at \" ',A1,' \"')">;
 
     // 1. A pattern that the cell does not index can only be "O" or "B".
     if (ds.pattern.cellIndexesLines == 0) {
         if (preliminary == 'O' || preliminary == 'B') {
-            static const fortio::Format kUnindexedPattern(
-                "(/,' ** QUALITY MARK ASSIGNMENT  --  UNINDEXED PATTERN **')");
+            static constexpr fortio::Format kUnindexedPattern =
+                fortio::layout<"(/,' ** QUALITY MARK ASSIGNMENT  --  UNINDEXED PATTERN **')">;
             if (!quiet) {
                 report.write(kUnindexedPattern);
                 report.write(kFinal, {preliminary});
             }
             ds.qualityMark = preliminary;
         } else {
-            static const fortio::Format kWrongPreliminary(
-                "(' PRELIMINARY MARK of \" ',A1,' \"',' for UNINDEXED PATTERNS .NE. \" O \" OR \" B \"')");
+            static constexpr fortio::Format kWrongPreliminary =
+                fortio::layout<"(' PRELIMINARY MARK of \" ',A1,' \"',' for UNINDEXED PATTERNS .NE. \" O \" OR \" B \"')">;
             ++ds.errorCount;
             writeBanner(report, 2);
             report.write(kWrongPreliminary, {preliminary});
@@ -245,9 +245,9 @@ void zamMRK(Run& run) {
     const float maxd = std::min(s.MAXD, kPrintedCut);
     const float avg = std::min(s.AVG, kPrintedCut);
     if (!quiet) {
-        static const fortio::Format kBig("(9X,I2,' INCLUDED UNINDEXED LINES')");
-        static const fortio::Format kStrong(
-            "(9X,I2,' of 1ST-3RD STRONGEST and ',I2,' of 4-8TH',' STRONGEST  UNINDEXED')");
+        static constexpr fortio::Format kBig = fortio::layout<"(9X,I2,' INCLUDED UNINDEXED LINES')">;
+        static constexpr fortio::Format kStrong =
+            fortio::layout<"(9X,I2,' of 1ST-3RD STRONGEST and ',I2,' of 4-8TH',' STRONGEST  UNINDEXED')">;
         writeCriteriaHeading(report);
         writeLimitsAndDeltas(report, lim, s, maxd, avg);
         if (s.NBIG != 0) report.write(kBig, {s.NBIG});
@@ -256,20 +256,20 @@ void zamMRK(Run& run) {
 
     // 9. The result.
     if (preliminary == ' ' || (preliminary == 'E' && ds.qualityMark == ' ')) {
-        static const fortio::Format kAssuming(
-            "(' Assuming PRELIMINARY QUALITY MARK = ','''','S','''',' PROGRAM would have ASSIGNED  ','''',A1,'''')");
+        static constexpr fortio::Format kAssuming =
+            fortio::layout<"(' Assuming PRELIMINARY QUALITY MARK = ','''','S','''',' PROGRAM would have ASSIGNED  ','''',A1,'''')">;
         report.write(kAssuming, {MK});
         ds.qualityMark = ' ';
     } else if (preliminary == 'E') {
-        static const fortio::Format kForced(
-            "(9X,'***  EDITOR FORCED QUALITY MARK to be \" ',A1,' \" (PROGRAM CALCULATED ','\" ',A1,' \")')");
+        static constexpr fortio::Format kForced =
+            fortio::layout<"(9X,'***  EDITOR FORCED QUALITY MARK to be \" ',A1,' \" (PROGRAM CALCULATED ','\" ',A1,' \")')">;
         if (!quiet) report.write(kForced, {ds.qualityMark, MK});
     } else if (MK == P) {
         if (!quiet) report.write(kFinal, {MK});
         ds.qualityMark = MK;
     } else {
-        static const fortio::Format kLowered(
-            "(9X,'***  PATTERN QUALITY MARK LOWERED from ','\"',A1,'\"',' to ','\"',A1,'\"')");
+        static constexpr fortio::Format kLowered =
+            fortio::layout<"(9X,'***  PATTERN QUALITY MARK LOWERED from ','\"',A1,'\"',' to ','\"',A1,'\"')">;
         if (!quiet) report.write(kLowered, {P, MK});
         ds.qualityMark = MK;
     }

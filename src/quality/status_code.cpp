@@ -18,8 +18,8 @@ constexpr std::string_view kUnpublishedCodes[] = {"JACGAR", "0PCOMC", "TRAVUD"};
 }  // namespace
 
 void STATck(Run& run) {
-    static const fortio::Format kQuestion(
-        "(' *WARNING* Is the ZAM Status Code of \"',A,'\" correct with primary Reference ',A6,' ?')");
+    static constexpr fortio::Format kQuestion =
+        fortio::layout<"(' *WARNING* Is the ZAM Status Code of \"',A,'\" correct with primary Reference ',A6,' ?')">;
     DataSet& ds = run.ds;
 
     // 1. The primary reference is the first reference card.

@@ -1,26 +1,12 @@
 #include "run/diagnostics.hpp"
 
+#include <span>
 #include <string>
 #include <vector>
 
 namespace telworn {
 
 namespace {
-
-// The tables are parsed once, on first use.
-const std::vector<fortio::Format>& parsed(bool warnings) {
-    static const std::vector<fortio::Format> w = [] {
-        std::vector<fortio::Format> v;
-        for (std::string_view l : messages::kWarnings) v.emplace_back(l);
-        return v;
-    }();
-    static const std::vector<fortio::Format> e = [] {
-        std::vector<fortio::Format> v;
-        for (std::string_view l : messages::kErrors) v.emplace_back(l);
-        return v;
-    }();
-    return warnings ? w : e;
-}
 
 std::string routineItem(std::string_view routine) {
     std::string r(routine.substr(0, 8));
@@ -31,7 +17,8 @@ std::string routineItem(std::string_view routine) {
 // Banner and message; the finding keeps the message's number, the routine name and the text
 // printed without it.
 void report(OutputUnit& unit, int kind, bool warnings, int number, std::string_view routine) {
-    const auto& table = parsed(warnings);
+    const std::span<const fortio::Format> table = warnings ? std::span<const fortio::Format>(messages::kWarnings)
+                                                           : std::span<const fortio::Format>(messages::kErrors);
     if (number < 1 || number > static_cast<int>(table.size())) number = 1;
     const fortio::Format& layout = table[static_cast<std::size_t>(number - 1)];
     writeBanner(unit, kind);
@@ -59,8 +46,8 @@ std::string findingText(const std::vector<std::string>& records) {
 }
 
 void writeBanner(OutputUnit& unit, int kind) {
-    static const fortio::Format kWarningBanner("(/,' ** WARNING ==>')");
-    static const fortio::Format kErrorBanner("(/,' ** ERROR  >==>')");
+    static constexpr fortio::Format kWarningBanner = fortio::layout<"(/,' ** WARNING ==>')">;
+    static constexpr fortio::Format kErrorBanner = fortio::layout<"(/,' ** ERROR  >==>')">;
     if (kind == 1)
         unit.write(kWarningBanner);
     else if (kind >= 2)

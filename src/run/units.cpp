@@ -52,12 +52,20 @@ void OutputUnit::close() {
 
 void OutputUnit::write(const fortio::Format& layout, std::span<const fortio::Item> items) {
     // An open end ('$') has no meaning in a file: the record is ended like any other.
-    const fortio::Output output = layout.write(items);
-    for (const std::string& r : output.records) writeRecord(r);
     if (Finding* finding = pendingFinding()) {
+        const fortio::Output output = layout.write(items);
+        for (const std::string& r : output.records) writeRecord(r);
         finding->text = findingText(output.records);
         closeFinding();
+        return;
     }
+    struct ToUnit : fortio::RecordSink {
+        OutputUnit& unit;
+        explicit ToUnit(OutputUnit& u) : unit(u) {}
+        void record(std::string_view text) override { unit.writeRecord(text); }
+    };
+    ToUnit sink(*this);
+    layout.write(items, sink);
 }
 
 void OutputUnit::openFinding(int32_t kind) {
@@ -117,9 +125,6 @@ std::optional<std::string> readRegularFile(const std::string& path) {
 
 Records::Records(std::string text) : text_(std::move(text)) {
     const std::string_view t(text_);
-    std::size_t lines = 1;
-    for (std::size_t at = t.find('\n'); at != std::string_view::npos; at = t.find('\n', at + 1)) ++lines;
-    spans_.reserve(lines);
     std::size_t start = 0;
     while (start < t.size()) {
         std::size_t end = t.find('\n', start);
@@ -179,9 +184,9 @@ const Records& InputUnit::records() const {
     return records_ ? *records_ : kNone;
 }
 
-std::optional<std::string> InputUnit::next() {
+std::optional<std::string_view> InputUnit::next() {
     if (!open_ || position_ >= size()) return std::nullopt;
-    return std::string((*records_)[position_++]);
+    return (*records_)[position_++];
 }
 
 Console::Console(std::ostream& out, std::istream& in, bool interactive)

@@ -108,8 +108,9 @@ public:
     void close();
     bool isOpen() const { return open_; }
 
-    // The next record without its line end, or nothing at the end of the file.
-    std::optional<std::string> next();
+    // The next record without its line end, or nothing at the end of the file; its text lasts
+    // while the unit holds the file (until it is opened again or closed).
+    std::optional<std::string_view> next();
     // The next record, left to be read; nothing at the end of the file.
     std::optional<std::string_view> peek() const {
         if (!open_ || position_ >= size()) return std::nullopt;

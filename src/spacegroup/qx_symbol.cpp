@@ -292,8 +292,8 @@ void SPACG(Run& run) {
             ((lattice == 'C' || lattice == 'B' || lattice == 'A' || lattice == 'I') && idet == 2))
             qx[0] = 'P';
         if (idet != 1 && qx[0] != 'P') {
-            static const fortio::Format kInconsistent(
-                "('  **  DETERMINANT and LATTICE SYMBOL are INCONSISTENT',5X,'1/DET=',I3)");
+            static constexpr fortio::Format kInconsistent =
+                fortio::layout<"('  **  DETERMINANT and LATTICE SYMBOL are INCONSISTENT',5X,'1/DET=',I3)">;
             run.files.report.write(kInconsistent, {idet});
             ++ds.errorCount;
         }

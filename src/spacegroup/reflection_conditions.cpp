@@ -42,7 +42,7 @@ constexpr std::array<std::array<int, 6>, 7> kClassInvariants = {{
 void readDigits(std::string_view record, OneBased<int32_t, 27>& digits, bool& ok) {
     // "(20X,27I1,29X,A4)": a blank digit reads as 0; a record with another character there is
     // taken as no entry for its number.
-    static const fortio::Format kRecord("(20X,27I1,29X,A4)");
+    static constexpr fortio::Format kRecord = fortio::layout<"(20X,27I1,29X,A4)">;
     OneBased<int32_t, 27> read{};
     std::string number(4, ' ');
     std::vector<fortio::Target> targets;
@@ -65,9 +65,16 @@ void EXTspg(Run& run) {
         // rhombohedral axes are those of a record of their own.
         if (ds.crystalSystem == 'R' && ds.cell.hexAxesRhombohedral != 1) number[3] = 'R';
         run.files.extinction.rewind();
+        // The number in columns 77-80 (blank past the end of a short record).
+        auto numbered = [&](std::string_view record) {
+            if (number.size() != 4) return false;
+            for (int k = 0; k < 4; ++k)
+                if (card::at(record, 77 + k) != number[static_cast<std::size_t>(k)]) return false;
+            return true;
+        };
         while (auto record = run.files.extinction.next()) {
-            std::string image = card::image(*record);
-            if (card::field(image, 77, 4) != number) continue;
+            if (!numbered(*record)) continue;
+            const std::string image = card::image(*record);
             bool ok = false;
             readDigits(image, ds.extinctionDigits, ok);
             if (ok) {
@@ -75,15 +82,15 @@ void EXTspg(Run& run) {
                 return;
             }
         }
-        static const fortio::Format kNoEntry("('  No ENTRY in FILE for SPACE GROUP',A4)");
+        static constexpr fortio::Format kNoEntry = fortio::layout<"('  No ENTRY in FILE for SPACE GROUP',A4)">;
         writeBanner(run.files.report, 2);
         run.files.report.write(kNoEntry, {ds.spaceGroup.spaceGroupNumber});
         ++ds.errorCount;
     }
 
     if (card::at(ds.spaceGroupSymbol, 2) != ' ') {
-        static const fortio::Format kExplicit(
-            "(' You should input EXTINCTIONS explicitly.',/,12X,'SPACE GROUP ',A8,/,11X,'only conditions for LATTICE CENTERING generated')");
+        static constexpr fortio::Format kExplicit =
+            fortio::layout<"(' You should input EXTINCTIONS explicitly.',/,12X,'SPACE GROUP ',A8,/,11X,'only conditions for LATTICE CENTERING generated')">;
         writeBanner(run.files.report, 1);
         run.files.report.write(kExplicit, {ds.spaceGroupSymbol});
         ++ds.warningCount;

@@ -102,13 +102,13 @@ void ChkSpg(Run& run) {
     DataSet& ds = run.ds;
     std::string& symbol = ds.spaceGroupSymbol;
     if (symbol.size() < 8) symbol.resize(8, ' ');
-    static const fortio::Format kErrorA(
-        "('  SPACE GROUP CENTERING SYMBOL \"',A1,'\" IS NOT ALLOWED',/,10X,'CELL CENTERING \"P\" ASSUMED',T65,A10,'1',A3)");
-    static const fortio::Format kErrorB(
-        "(' CRYSTAL SYSTEM \"',A1,'\" is NOT ALLOWED',/,10X,'ANORTHIC SYSTEM ASSUMED',T65,A10,'2',A3)");
-    static const fortio::Format kErrorC(
-        "('  INPUT CELL CENTERING  \"',A1,'\"  is NOT ALLOWED',' IN CRYSTAL SYSTEM \"',A1,'\"',T65,A10,'5',A3)");
-    static const fortio::Format kCenteringSet("(9X,'CENTERING SET to  \"',A1,'\"  to PERMIT EXECUTION')");
+    static constexpr fortio::Format kErrorA =
+        fortio::layout<"('  SPACE GROUP CENTERING SYMBOL \"',A1,'\" IS NOT ALLOWED',/,10X,'CELL CENTERING \"P\" ASSUMED',T65,A10,'1',A3)">;
+    static constexpr fortio::Format kErrorB =
+        fortio::layout<"(' CRYSTAL SYSTEM \"',A1,'\" is NOT ALLOWED',/,10X,'ANORTHIC SYSTEM ASSUMED',T65,A10,'2',A3)">;
+    static constexpr fortio::Format kErrorC =
+        fortio::layout<"('  INPUT CELL CENTERING  \"',A1,'\"  is NOT ALLOWED',' IN CRYSTAL SYSTEM \"',A1,'\"',T65,A10,'5',A3)">;
+    static constexpr fortio::Format kCenteringSet = fortio::layout<"(9X,'CENTERING SET to  \"',A1,'\"  to PERMIT EXECUTION')">;
 
     // 1. A rhombohedral cell without a letter is R-centred.
     if (symbol[0] == ' ' && ds.crystalSystem == 'R') symbol[0] = 'R';
@@ -200,12 +200,12 @@ void SPGnum(Run& run, int32_t selector) {
         return ds.crystalSystem == 'A' && findSpaceGroup("P" + symbol.substr(1), segments).found;
     };
     if (input && !match.found && lastNonBlank(symbol) > 1 && !centredAnorthic()) {
-        static const fortio::Format kNotFound(
-            "('  SPACE GROUP \"',A8,'\" NOT FOUND in TABLE, NUMBER SET to 0',T70,A8)");
-        static const fortio::Format kNotFoundWithoutBlanks(
-            "('  SPACE GROUP \"',A8,'\" NOT FOUND in TABLE, NUMBER SET to 0',/,'  WITHOUT BLANKS IT IS \"',A,'\" (',A,') in the TABLE',T70,A8)");
-        static const fortio::Format kNotFoundTableSpelling(
-            "('  SPACE GROUP \"',A8,'\" NOT FOUND in TABLE, NUMBER SET to 0',/,'  THE TABLE SPELLS IT \"',A,'\" (',A,')',T70,A8)");
+        static constexpr fortio::Format kNotFound =
+            fortio::layout<"('  SPACE GROUP \"',A8,'\" NOT FOUND in TABLE, NUMBER SET to 0',T70,A8)">;
+        static constexpr fortio::Format kNotFoundWithoutBlanks =
+            fortio::layout<"('  SPACE GROUP \"',A8,'\" NOT FOUND in TABLE, NUMBER SET to 0',/,'  WITHOUT BLANKS IT IS \"',A,'\" (',A,') in the TABLE',T70,A8)">;
+        static constexpr fortio::Format kNotFoundTableSpelling =
+            fortio::layout<"('  SPACE GROUP \"',A8,'\" NOT FOUND in TABLE, NUMBER SET to 0',/,'  THE TABLE SPELLS IT \"',A,'\" (',A,')',T70,A8)">;
         const Respelling r = respelled(symbol, ds.crystalSystem);
         const SpaceGroupMatch withoutBlanks = findSpaceGroup(r.withoutBlanks, segments);
         const SpaceGroupMatch tableSpelling = findSpaceGroup(r.tableSpelling, segments);
@@ -221,7 +221,7 @@ void SPGnum(Run& run, int32_t selector) {
             run.files.report.write(kNotFound, {symbol, kSPGnum});
     }
     if (!input && symbol[1] != ' ' && !match.found) {
-        static const fortio::Format kNotInTable("('  QX SPACE GROUP ',A8,' NOT IN TABLE')");
+        static constexpr fortio::Format kNotInTable = fortio::layout<"('  QX SPACE GROUP ',A8,' NOT IN TABLE')">;
         writeBanner(run.files.report, 2);
         ++ds.errorCount;
         run.files.report.write(kNotInTable, {symbol});
@@ -250,14 +250,14 @@ void QXfmt(Run& run) {
     const std::string qxSymbol = eightColumns(ds.spaceGroup.qxSpaceGroupSymbol);
     const char code = cardSystemCode(ds);
     if (code == 'C') {
-        static const fortio::Format kCubicLine("(/,/,3X,F8.3,9X,3F8.3,1X,A6,A8,A7,A1)");
+        static constexpr fortio::Format kCubicLine = fortio::layout<"(/,/,3X,F8.3,9X,3F8.3,1X,A6,A8,A7,A1)">;
         run.files.report.write(kCubicLine, {t.a, t.a, t.b, t.c, word, qxSymbol, ds.dataSetId, code});
     } else {
-        static const fortio::Format kCellLine("(/,/,3X,A17,3F8.3,1X,A6,A8,A7,A1)");
+        static constexpr fortio::Format kCellLine = fortio::layout<"(/,/,3X,A17,3F8.3,1X,A6,A8,A7,A1)">;
         run.files.report.write(kCellLine, {std::string(card::field(ds.qxCellCardText, 46, 17)), t.a, t.b, t.c,
                                            word, qxSymbol, ds.dataSetId, code});
     }
-    static const fortio::Format kAngleLine("(19X,3(1X,F7.2),A6,2(1X,F6.3),A1,1X,A2)");
+    static constexpr fortio::Format kAngleLine = fortio::layout<"(19X,3(1X,F7.2),A6,2(1X,F6.3),A1,1X,A2)">;
     run.files.report.write(kAngleLine, {t.alphaDeg, t.betaDeg, t.gammaDeg,
                                         std::string(card::field(ds.finalSpaceGroupCardText, 20, 6)),
                                         ds.measuredDensity, ds.chem.calculatedDensity,

@@ -345,7 +345,7 @@ struct Random {
 };
 
 std::string punched(double v, const char* layout) {
-    static const fortio::Format kEdge("(F9.5)"), kAngle("(F8.4)");
+    static constexpr fortio::Format kEdge = fortio::layout<"(F9.5)">, kAngle = fortio::layout<"(F8.4)">;
     std::string s = (layout[0] == 'e' ? kEdge : kAngle).write({static_cast<float>(v)}).records.front();
     return s.substr(s.find_first_not_of(' '));
 }

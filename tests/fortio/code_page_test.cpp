@@ -89,7 +89,7 @@ TEST(CodePage437, Utf8TextOneColumnPerCharacterAsPythonsCodecEncodes) {
 }
 
 TEST(CodePage437, LiteralsTakeOneColumnPerCharacter) {
-    const Format layout("(' 2-Θ',T8,F5.2,'°',A)");
+    const RuntimeFormat layout("(' 2-Θ',T8,F5.2,'°',A)");
     // In a file: Θ is one byte, so T8 lands in column 8 as the layout says; an item's bytes are
     // written as they stand.
     EXPECT_EQ(layout.write({0.5f, "\xE9\xC3\xA9"}).records.at(0), " 2-\xE9    0.50\xF8\xE9\xC3\xA9");

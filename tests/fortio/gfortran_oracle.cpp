@@ -137,7 +137,7 @@ std::string writeDifferences(const std::vector<WriteCase>& cases, std::size_t ma
         at = end + mark.size();
         std::string actual;
         try {
-            actual = fileBytes(Format(cases[i].layout).write(cases[i].items));
+            actual = fileBytes(RuntimeFormat(cases[i].layout).write(cases[i].items));
         } catch (const FormatError& e) {
             actual = std::string("FormatError: ") + e.what();
         }

@@ -94,7 +94,7 @@ std::string withBlankZero(const std::string& layout) {
 
 // What fortio reads, in the form the oracle program prints it.
 std::string fortioValues(const ReadCase& c) {
-    const Format format(c.layout);
+    const RuntimeFormat format(c.layout);
     const std::vector<DataSlot> slots = format.dataSlots();
     std::vector<int32_t> ints(slots.size());
     std::vector<float> reals(slots.size());
@@ -136,7 +136,7 @@ TEST(ReadAgainstGfortran, BlanksAsZeros) {
     for (std::size_t n = 0; n < kReadCases.size(); ++n) {
         const ReadCase& c = kReadCases[n];
         ASSERT_LE(c.records.size(), kRecords);
-        const std::vector<DataSlot> slots = Format(c.layout).dataSlots();
+        const std::vector<DataSlot> slots = RuntimeFormat(c.layout).dataSlots();
         source += "  block\n";
         std::string list, print;
         for (std::size_t i = 0; i < slots.size(); ++i) {

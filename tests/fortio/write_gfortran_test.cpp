@@ -253,7 +253,7 @@ const char* const kSystemLayouts[] = {
 
 TEST(SystemLayouts, EveryOneParses) {
     for (const char* layout : kSystemLayouts) {
-        EXPECT_NO_THROW(Format{layout}) << layout;
+        EXPECT_NO_THROW(RuntimeFormat{layout}) << layout;
     }
 }
 
@@ -262,7 +262,7 @@ TEST(SystemLayouts, EveryOneParses) {
 TEST(SystemLayouts, WriteAsGfortranDoes) {
     std::vector<WriteCase> cases;
     for (const char* layout : kSystemLayouts) {
-        const Format format(layout);
+        const RuntimeFormat format(layout);
         const std::vector<DataSlot> onePass = format.dataSlots();
         cases.push_back({layout, itemsFor(onePass, 0)});
         if (onePass.size() > 1) {

@@ -160,7 +160,7 @@ TEST(Dichotomy, FindsTheStructuresCellOfEachShape) {
         {"orthorhombic_a_near_b", Shape::Orthorhombic},
         {"orthorhombic_forsterite", Shape::Orthorhombic},
         {"monoclinic_random", Shape::Monoclinic},
-        {"monoclinic_thpp", Shape::Monoclinic},  // 980 A^3 of 17 lines: the quick searches miss it
+        {"monoclinic_thpp", Shape::Monoclinic},  // 980 A^3 of 17 lines
     };
     for (const auto& [name, shape] : cases) {
         const fs::path path = fs::path(TELWORN_SOURCE_DIR) / "tests/indexing/data/cases" / (std::string(name) + ".txt");
@@ -185,6 +185,28 @@ TEST(Dichotomy, FindsTheStructuresCellOfEachShape) {
     }
 }
 
+// A dominant zone: the lines of a tetragonal structure of 4.82 x 10.64 A, whose weak lines lost
+// leave those of its subcell of 3.41 x 10.64 A, are nearly all of the zone 3.41 x 10.64 A, and
+// orthorhombic cells of that zone with a third axis of 1.4 to 2.6 A, which three lines or fewer
+// need, reach an M(N) up to four times the tetragonal cell's. The first solution is tetragonal
+// (the structure's lattice, or the subcell that indexes every line) and no zone solution.
+TEST(Indexing, DominantZoneGivesNoShortThirdAxis) {
+    const Case c = readCase(fs::path(TELWORN_SOURCE_DIR) / "tests/indexing/data/tetragonal_dominant_zone.txt");
+    const Result r = index(c.lines, optionsFor());
+    ASSERT_FALSE(r.solutions.empty()) << r.error;
+    const Solution& first = r.solutions.front();
+    EXPECT_EQ(first.system, 'T');
+    EXPECT_GT(first.offZone, 3);
+    EXPECT_LE(first.correctedUnindexed, 1);
+    const double s = std::sqrt(2.0);
+    const std::array<double, 6> subcell = {c.niggli[0] / s, c.niggli[1] / s, c.niggli[2], 90, 90, 90};
+    EXPECT_TRUE(sameLattice(first.reduced, c.niggli) || sameLattice(first.reduced, subcell));
+    // The zone solutions are there, below it, with their higher M(N).
+    EXPECT_TRUE(std::any_of(r.solutions.begin(), r.solutions.end(), [&](const Solution& x) {
+        return x.offZone <= 3 && x.correctedM20 > 2 * first.correctedM20;
+    }));
+}
+
 // The whole run of a deck in memory; the run is returned for its data set.
 struct WholeRun {
     std::ostringstream out;
@@ -198,6 +220,24 @@ struct WholeRun {
         runDriver(run);
     }
 };
+
+// An orthorhombic C lattice (Cmcm, 5.23 x 8.24 x 8.46 A) whose primitive cell is monoclinic with
+// a and c nearly equal: refined as that cell, b went 0.31 % long; the lattice check names it B,
+// which was refined as a primitive cell of twice the volume; and a setting with the centring on
+// the wrong pair of axes, seven lines unindexed, could be the deck's. The first solution is the
+// C lattice, and its deck indexes every line but the impurity.
+TEST(Indexing, OrthorhombicCNotItsMonoclinicPrimitiveCell) {
+    const Case c = readCase(fs::path(TELWORN_SOURCE_DIR) / "tests/indexing/data/orthorhombic_c_near_monoclinic.txt");
+    const Result r = index(c.lines, optionsFor());
+    ASSERT_FALSE(r.solutions.empty()) << r.error;
+    const Solution& first = r.solutions.front();
+    EXPECT_EQ(first.system, 'O');
+    EXPECT_EQ(first.lattice, 'C');
+    EXPECT_TRUE(sameLattice(first.reduced, c.niggli));
+    WholeRun deck(first.deck);
+    EXPECT_LE(deck.run.ds.pattern.unindexedCount, 1);
+    EXPECT_EQ(deck.run.ds.crystalSystem, 'O');
+}
 
 // The deck with card 1's cell and card 2 taken away, the line indices blanked and the system
 // code X: a pattern as an editor gets it before indexing.

@@ -31,9 +31,9 @@ const std::vector<PunchedLine> kLines = {
 // Reads the example as the program does: the control card, then the deck.
 void readExample(TestRun& t) {
     ASSERT_TRUE(t.run.files.data.openFile(kDeck)) << kDeck;
-    static const fortio::Format kControlCard("(7I5,5X,5I5,2(4X,I1))");
+    static constexpr fortio::Format kControlCard = fortio::layout<"(7I5,5X,5I5,2(4X,I1))">;
     Control& c = t.ds.control;
-    std::string control = t.run.files.data.next().value_or("");
+    const std::string control(t.run.files.data.next().value_or(""));
     ASSERT_TRUE(kControlCard.read(control, {&c.IJOB, &c.INCODN, &c.IBK, &c.IWHO, &c.IOUT, &c.IINPUT, &c.seriesOption,
                                             &c.IFRMT, &c.ITHMX, &c.ICOL, &c.IXQX, &c.IXPD, &c.IPHKL, &c.IDOLSQ}));
     // A ZAM data-bank evaluation with reference codes; the codes themselves are looked up by the

@@ -220,7 +220,7 @@ TEST(ReferenceCodes, ShippedFileResolvesEveryCode) {
     TestRun t;
     ASSERT_TRUE(t.run.files.referenceCodes.openFile(path)) << path;
     std::vector<std::string> records;
-    while (auto r = t.run.files.referenceCodes.next()) records.push_back(*r);
+    while (auto r = t.run.files.referenceCodes.next()) records.emplace_back(*r);
     ASSERT_GE(records.size(), 100u);
 
     std::set<std::string> codes;

@@ -180,7 +180,7 @@ TEST(MineralGroups, MalformedFileEndsTheLookUpWithoutACrash) {
 // The shipped file: sorted by group mnemonic, every group followed by its subgroup records.
 TEST(MineralGroups, ShippedFileIsWellFormedAndSorted) {
     std::vector<std::string> records = testing::shippedFile("minerals.dat");
-    static const fortio::Format kGroupRecord("(A3,3X,A20,1X,I2)");
+    static constexpr fortio::Format kGroupRecord = fortio::layout<"(A3,3X,A20,1X,I2)">;
     std::string previous;
     int groups = 0;
     for (std::size_t k = 0; k < records.size();) {

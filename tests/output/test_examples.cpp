@@ -425,7 +425,7 @@ std::string deckText(const std::string& controlCard, const std::vector<std::stri
 // The kind of run a control card asks for, as the round trip must cover them.
 std::string runKind(const std::string& controlCard) {
     int32_t IJOB = 0, IWHO = 0;
-    static const fortio::Format kFields("(I5,10X,I5)");
+    static constexpr fortio::Format kFields = fortio::layout<"(I5,10X,I5)">;
     EXPECT_TRUE(kFields.read(controlCard, {&IJOB, &IWHO}).ok) << controlCard;
     const bool refine = card::at(controlCard, 75) == '1';
     const std::string kind = IJOB != 1 ? "numerical" : IWHO == 1 ? "QX" : "ZAM";

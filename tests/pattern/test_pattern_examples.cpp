@@ -275,7 +275,7 @@ TEST(PatternExamples, IndexingAfreshAndRefiningReturnsThePunchedCell) {
         for (std::size_t i = 1; i + 1 < ev.report.size(); ++i)
             if (ev.report[i].rfind(" D C STNDRD ERRS", 0) == 0) k = i;
         ASSERT_NE(k, 0u) << "no final block";
-        static const fortio::Format kRow("(1X,3F11.6,3F11.4,F11.6)");
+        static constexpr fortio::Format kRow = fortio::layout<"(1X,3F11.6,3F11.4,F11.6)">;
         float cell[7], esd[7];
         ASSERT_TRUE(kRow.read(ev.report[k - 1], {&cell[0], &cell[1], &cell[2], &cell[3], &cell[4], &cell[5], &cell[6]}));
         ASSERT_TRUE(kRow.read(ev.report[k + 1], {&esd[0], &esd[1], &esd[2], &esd[3], &esd[4], &esd[5], &esd[6]}));

@@ -2,6 +2,7 @@
 // the merge and the 700-entry limit, against cctbx and against worked cases.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <string>
@@ -117,6 +118,31 @@ TEST(HKLmrg, TriclinicFriedelPairsAndHexagonalEquivalents) {
     HKLsrt(u.run);
     EXPECT_EQ(triples(u.ds), before);
     for (int i = 1; i <= u.ds.pattern.calc.calcCount; ++i) EXPECT_EQ(u.ds.pattern.calc.line[i].d, d[static_cast<std::size_t>(i - 1)]);
+}
+
+// The sort: decreasing d, lines of equal d (zeros of either sign among them) in the order they
+// came, over a full table; a d that is not a number leaves the lines around it in place.
+TEST(HKLsrt, DecreasingDEqualDInTheOrderTheyCame) {
+    TestRun t;
+    CalcPattern& cp = t.ds.pattern.calc;
+    const float kDs[] = {1.5f, 2.25f, 0.0f, 1.5f, -0.0f, 3.0f, 2.25f};
+    cp.calcCount = cp.line.size();
+    for (int i = 1; i <= cp.calcCount; ++i) cp.line[i] = CalcLine{i, 0, 0, kDs[(i * 5) % 7]};
+    HKLsrt(t.run);
+    for (int i = 1; i < cp.calcCount; ++i) {
+        const CalcLine& a = cp.line[i];
+        const CalcLine& b = cp.line[i + 1];
+        ASSERT_GE(a.d, b.d) << i;
+        if (a.d == b.d) {
+            ASSERT_LT(a.h, b.h) << i;
+        }
+    }
+    cp.calcCount = 4;
+    const float nan = std::nanf("");
+    const float kWithNan[] = {1.0f, nan, 2.0f, 3.0f};
+    for (int i = 1; i <= 4; ++i) cp.line[i] = CalcLine{i, 0, 0, kWithNan[i - 1]};
+    HKLsrt(t.run);
+    EXPECT_EQ(triples(t.ds), (std::vector<std::tuple<int, int, int>>{{1, 0, 0}, {2, 0, 0}, {4, 0, 0}, {3, 0, 0}}));
 }
 
 TEST(HKLgen, MoreThan699EntriesRaiseDmin) {

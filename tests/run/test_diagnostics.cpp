@@ -106,9 +106,9 @@ TEST(Diagnostics, RunKeepsEachFindingItPrints) {
     TestRun t;
     t.run.error(29, "FNlst");
     writeBanner(t.run.files.report, 1);
-    static const fortio::Format kOwn("(' CALCULATED and APPROXIMATE DENSITIES DIFFER by',I5,' %',/,'   second line  ')");
+    static constexpr fortio::Format kOwn = fortio::layout<"(' CALCULATED and APPROXIMATE DENSITIES DIFFER by',I5,' %',/,'   second line  ')">;
     t.run.files.report.write(kOwn, {int32_t{31}});
-    static const fortio::Format kAfter("(' not part of the finding')");
+    static constexpr fortio::Format kAfter = fortio::layout<"(' not part of the finding')">;
     t.run.files.report.write(kAfter);
     t.run.warning(0, kNoRoutine);  // out of the table: message 1, as printed
 
