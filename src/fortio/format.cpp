@@ -28,23 +28,15 @@ using detail::Op;
 using detail::Program;
 
 std::string describe(const Ins& in) {
-    // Appended piece by piece: a literal joined to a temporary string trips GCC 12's -Wrestrict
-    // at -O3 (a false positive in the library's inlined copy).
-    std::string s;
-    auto add = [&s](char code, int32_t w) { s += code; s += std::to_string(w); };
+    auto num = [](int32_t v) { return std::to_string(v); };
     switch (in.op) {
-    case Op::Integer: add('I', in.w); break;
-    case Op::Fixed: add('F', in.w); break;
-    case Op::Exponent: add('E', in.w); break;
-    case Op::Logical: add('L', in.w); break;
-    case Op::Chars:
-        if (in.w > 0) add('A', in.w);
-        else s = "A";
-        return s;
+    case Op::Integer: return "I" + num(in.w) + (in.d >= 0 ? "." + num(in.d) : "");
+    case Op::Fixed: return "F" + num(in.w) + "." + num(in.d);
+    case Op::Exponent: return "E" + num(in.w) + "." + num(in.d);
+    case Op::Logical: return "L" + num(in.w);
+    case Op::Chars: return in.w > 0 ? "A" + num(in.w) : "A";
     default: return "?";
     }
-    if (in.op == Op::Fixed || in.op == Op::Exponent || (in.op == Op::Integer && in.d >= 0)) add('.', in.d);
-    return s;
 }
 
 // ---------------------------------------------------------------------------------------------
