@@ -13,8 +13,6 @@ namespace telworn::indexing {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kRadian = kPi / 180.0;
 // The lines every kept box indexes (the first N; of them 1 may stay unindexed when there are 10
 // or more: an impurity), and the first few, tested alone before the rest: many boxes fail there.
 constexpr int kLines = 20;

@@ -14,7 +14,6 @@ namespace telworn::indexing {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr const char* kDataFile = "index.dat";
 constexpr const char* kTrialId = "INDEX  ";
 constexpr int kMinLines = 6;

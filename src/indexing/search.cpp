@@ -13,8 +13,6 @@ namespace telworn::indexing {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kRadian = kPi / 180.0;
 // Window of the screening (degrees 2θ): wide enough for a zero shift of 0.1 degree and a cell
 // solved from a few rough lines.
 constexpr double kScreenWindow = 0.15;

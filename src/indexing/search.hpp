@@ -8,10 +8,14 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
 namespace telworn::indexing {
+
+inline constexpr double kPi = std::numbers::pi;
+inline constexpr double kRadian = kPi / 180.0;
 
 // Q(hkl) = A h² + B k² + C l² + D kl + E hl + F hk (reciprocal angstroms squared).
 struct Metric {
