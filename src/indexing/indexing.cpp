@@ -583,10 +583,14 @@ void judgeTrials(const std::vector<Trial>& trials, const std::vector<Peak>& line
 }  // namespace
 
 bool looksLikeDeck(std::string_view text) {
+    // A list's comment rows ('#') may be as long as cards: they count for neither, and a file
+    // that opens with one is a list (a deck opens with its control card).
     const std::vector<std::string> r = splitRecords(text);
+    auto comment = [](const std::string& record) { return record.starts_with('#'); };
+    if (r.empty() || comment(r[0])) return false;
     int cards = 0;
     for (std::size_t i = 1; i < r.size(); ++i)
-        if (r[i].size() >= 80) ++cards;
+        if (r[i].size() >= 80 && !comment(r[i])) ++cards;
     return cards >= 2;
 }
 

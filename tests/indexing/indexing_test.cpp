@@ -345,6 +345,14 @@ TEST(Indexing, BadInputIsRefusedWithAReason) {
     EXPECT_NE(linesOfList("190 10\n", true, 1.54).error.find("below 180"), std::string::npos);
 }
 
+// A plain list whose comment rows are as long as cards is still a list; a deck is a deck.
+TEST(Indexing, ListWithLongCommentsIsNoDeck) {
+    const std::string comment = "# " + std::string(90, '-') + "\n";
+    EXPECT_FALSE(looksLikeDeck(comment + "4.60 100\n" + comment + comment + "2.81 40\n"));
+    EXPECT_FALSE(looksLikeDeck("4.60 100\n" + comment + comment + "2.81 40\n"));
+    EXPECT_TRUE(looksLikeDeck(readWhole(fs::path(TELWORN_SOURCE_DIR) / "examples/spinel.dat")));
+}
+
 // index() keeps no state: two calls at once give what each gives alone.
 TEST(Indexing, CallsInParallelThreadsAgree) {
     const Case a = readCase(fs::path(TELWORN_SOURCE_DIR) / "tests/indexing/data/cases/cubic_spinel.txt");
