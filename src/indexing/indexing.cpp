@@ -691,26 +691,33 @@ Result index(const std::vector<Peak>& input, const Options& options) {
     limits.progress = [&](const std::string& what) { note("searching " + what + " cells"); };
     const std::string punchedGroup = options.deck.empty() ? "" : deckSpaceGroup(options.deck);
     std::vector<Solution> found;
-    // The shapes of high symmetry first, which are quick; the monoclinic search only when those
-    // found no good cell, and the triclinic one, the slowest, only when the monoclinic found none
-    // either (or when only low systems are asked for). The triclinic search finds the primitive
-    // cells of centred lattices of every system.
+    // The quick searches of the shapes of high symmetry first; the monoclinic one only when
+    // those found no good cell; then the exhaustive search of every shape but the triclinic
+    // (dichotomy.hpp), whose trials are judged on their own: among the many of the quick searches
+    // a large centred cell's screening figure leaves it out. The triclinic search, the slowest by
+    // far, comes last, when none of those found a good cell (or when only low systems are asked
+    // for); it finds the primitive cells of centred lattices of every system, and the monoclinic
+    // cells of a lattice near orthorhombic that the lattice check of rough lines missed.
     auto asked = [&](const char* letters) { return options.systems.find_first_of(letters) != std::string::npos; };
     std::string high;
     if (asked("C")) high += 'C';
     if (asked("TC")) high += 'T';
     if (asked("HR")) high += 'H';
     if (asked("OTCH")) high += 'O';
-    // Last, when those found no good cell either, the exhaustive search of every shape but the
-    // triclinic (dichotomy.hpp), whose trials are judged on their own: among the many of the quick
-    // searches a large centred cell's screening figure leaves it out.
-    const std::string exhaustive = high + (asked("MO") ? "M" : "");
-    const std::string stages[] = {high, asked("MO") ? "M" : "", "A", ""};
+    struct Stage {
+        std::string quick, exhaustive;
+    };
+    const std::string monoclinic = asked("MO") ? "M" : "";
+    const Stage stages[] = {{high, ""}, {monoclinic, ""}, {"", high}, {"A", ""}, {"", monoclinic}};
     bool timedOut = false;
-    for (const std::string& shapes : stages) {
-        const bool last = &shapes == &stages[3];
-        if (shapes.empty() && !last) continue;
-        if (&shapes != &stages[0] && !found.empty()) {
+    // Whether the exhaustive search of a shape found a cell of a good screening figure: the
+    // exhaustive search ends there (the shapes below index the same lines with more
+    // parameters), and so does the triclinic search that would come after it.
+    bool exhaustiveGood = false;
+    for (const Stage& stage : stages) {
+        if (stage.quick.empty() && stage.exhaustive.empty()) continue;
+        if (exhaustiveGood) break;
+        if (&stage != &stages[0] && !found.empty()) {
             const auto best = std::max_element(found.begin(), found.end(), [](const Solution& x, const Solution& y) {
                 return rankingFigure(x) < rankingFigure(y);
             });
@@ -718,10 +725,12 @@ Result index(const std::vector<Peak>& input, const Options& options) {
                 best->offZone > kZoneSolutionLines)
                 break;
         }
-        limits.shapes = shapes;
-        limits.exhaustive = last ? exhaustive : "";
+        limits.shapes = stage.quick;
+        limits.exhaustive = stage.exhaustive;
         bool stageTimedOut = false;
-        const std::vector<Trial> trials = searchCells(sl, limits, kTrialsEvaluated, stageTimedOut);
+        bool good = false;
+        const std::vector<Trial> trials = searchCells(sl, limits, kTrialsEvaluated, stageTimedOut, &good);
+        exhaustiveGood = exhaustiveGood || good;
         timedOut = timedOut || stageTimedOut;
         note("evaluating " + std::to_string(trials.size()) + " trial cells");
         judgeTrials(trials, lines, options, punchedGroup, found);

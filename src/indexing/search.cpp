@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <type_traits>
 
 #include "indexing/dichotomy.hpp"
 
@@ -25,13 +26,13 @@ constexpr int kScreenLines = 20;
 constexpr int kPositionsPerLine = 8;
 // The figure of a trial is multiplied by this for every line of the first N it leaves unmatched.
 constexpr double kMissFactor = 0.6;
-// Zero shifts (degrees 2θ) the cells of low symmetry are made with.
-constexpr double kTrialShifts[] = {0.0, -0.07, 0.07};
 // Zero shifts (degrees 2θ) the cubic cells are made with. A cubic cell comes from one of the
 // first two lines, and a shift left in a line at 15 degrees moves the lines near 90 degrees about
 // seven times as far: past the screening's window once it is more than about 0.02 degree. (The
 // tetragonal and hexagonal searches are too slow to repeat this often.)
 constexpr double kCubicShifts[] = {0.0, -0.025, 0.025, -0.05, 0.05, -0.075, 0.075, -0.1, 0.1};
+// Zero shifts (degrees 2θ) the cells of low symmetry are made with.
+constexpr double kTrialShifts[] = {0.0, -0.07, 0.07};
 // Lines whose Q (or a quarter of it) may be an edge of the reciprocal basis.
 constexpr int kBasisLines = 12;
 // Cross terms of a pair of basis lines added when a pair of lines confirms them.
@@ -52,6 +53,18 @@ int coincident(Shape shape) {
         case Shape::Triclinic: return 1;
     }
     return 1;
+}
+
+// The settings of one lattice, all alike in their positions, that the basis search of the shape
+// screened before it took each lattice once (Searcher::basis): the pools of trials are as large
+// in lattices as they were then. More lattices in them let more cells that fit the lines by
+// chance through to the evaluation, and rank first.
+std::size_t settings(Shape shape) {
+    switch (shape) {
+        case Shape::Monoclinic: return 2;
+        case Shape::Triclinic: return 4;
+        default: return 1;
+    }
 }
 
 struct Reflection {
@@ -92,48 +105,101 @@ bool positiveDefinite(const Metric& m) {
     return determinant(matrixOf(m)) > 0;
 }
 
+double qOf(const Reflection& r) { return r.q; }
+double qOf(double q) { return q; }
+
 // Every reflection of the half space with Q up to qmax, sorted by Q; false when there are more
-// than `cap` (the cell is too large for the data).
-bool generate(const Metric& m, double qmax, std::size_t cap, std::vector<Reflection>& out) {
+// than `cap` (the cell is too large for the data). The screening, which looks at positions only,
+// takes their Q alone (R double): far quicker to sort.
+template <class R>
+bool generate(const Metric& m, double qmax, std::size_t cap, std::vector<R>& out) {
     out.clear();
     Mat3 direct;
     if (!positiveDefinite(m) || !invert(matrixOf(m), direct)) return false;
     const int hmax = static_cast<int>(std::sqrt(qmax * direct[0][0]));
     const int kmax = static_cast<int>(std::sqrt(qmax * direct[1][1]));
     const int lmax = static_cast<int>(std::sqrt(qmax * direct[2][2]));
-    for (int h = 0; h <= hmax; ++h)
-        for (int k = (h == 0 ? 0 : -kmax); k <= kmax; ++k)
-            for (int l = (h == 0 && k == 0 ? 1 : -lmax); l <= lmax; ++l) {
+    if constexpr (std::is_same_v<R, double>) {
+        // Positions alone are sorted, so the order they are met in does not matter: each row of
+        // the box is walked from the vertex of its parabola outwards, as far as Q reaches qmax.
+        // The same rows of k, as far as the least Q over l (a quadratic form in h and k) does.
+        const double kk = m.B - m.D * m.D / (4 * m.C), hk = m.F - m.D * m.E / (2 * m.C),
+                     hh = m.A - m.E * m.E / (4 * m.C);
+        const double reach = qmax * (1 + 1e-7);  // against the rounding of the form
+        auto from = [](double vertex, int first, int last) {
+            return static_cast<int>(std::clamp(std::floor(vertex), double(first), double(last)));
+        };
+        auto row = [&](int h, int k) {
+            const int first = h == 0 && k == 0 ? 1 : -lmax;
+            const double vertex = -(m.D * k + m.E * h) / (2 * m.C);
+            const int start = from(vertex, first, lmax);
+            for (int l = start; l <= lmax; ++l) {
                 const double q = m.q(h, k, l);
-                if (q > qmax) continue;
-                out.push_back({q, h, k, l});
-                if (out.size() > cap) return false;
+                if (q > qmax) {
+                    if (l > vertex) break;
+                    continue;
+                }
+                out.push_back(q);
             }
-    std::sort(out.begin(), out.end(), [](const Reflection& x, const Reflection& y) { return x.q < y.q; });
-    return true;
+            for (int l = start - 1; l >= first; --l) {
+                const double q = m.q(h, k, l);
+                if (q > qmax) break;
+                out.push_back(q);
+            }
+            return out.size() <= cap;
+        };
+        for (int h = 0; h <= hmax; ++h) {
+            const int first = h == 0 ? 0 : -kmax;
+            const double vertex = -hk * h / (2 * kk);
+            const int start = from(vertex, first, kmax);
+            auto least = [&](int k) { return hh * h * h + hk * h * k + kk * k * k; };
+            for (int k = start; k <= kmax; ++k) {
+                if (k > vertex && least(k) > reach) break;
+                if (!row(h, k)) return false;
+            }
+            for (int k = start - 1; k >= first; --k) {
+                if (least(k) > reach) break;
+                if (!row(h, k)) return false;
+            }
+        }
+        std::sort(out.begin(), out.end());
+        return true;
+    } else {
+        for (int h = 0; h <= hmax; ++h)
+            for (int k = (h == 0 ? 0 : -kmax); k <= kmax; ++k)
+                for (int l = (h == 0 && k == 0 ? 1 : -lmax); l <= lmax; ++l) {
+                    const double q = m.q(h, k, l);
+                    if (q > qmax) continue;
+                    out.push_back({q, h, k, l});
+                    if (out.size() > cap) return false;
+                }
+        std::sort(out.begin(), out.end(), [](const R& x, const R& y) { return x.q < y.q; });
+        return true;
+    }
 }
 
 // The calculated reflection nearest to q, or nullptr.
-const Reflection* nearest(const std::vector<Reflection>& calc, double q) {
+template <class R>
+const R* nearest(const std::vector<R>& calc, double q) {
     if (calc.empty()) return nullptr;
-    auto it = std::lower_bound(calc.begin(), calc.end(), q, [](const Reflection& r, double v) { return r.q < v; });
-    const Reflection* best = nullptr;
+    auto it = std::lower_bound(calc.begin(), calc.end(), q, [](const R& r, double v) { return qOf(r) < v; });
+    const R* best = nullptr;
     if (it != calc.end()) best = &*it;
     if (it != calc.begin()) {
-        const Reflection* before = &*(it - 1);
-        if (!best || q - before->q < best->q - q) best = before;
+        const R* before = &*(it - 1);
+        if (!best || q - qOf(*before) < qOf(*best) - q) best = before;
     }
     return best;
 }
 
 // Distinct positions among the reflections up to qmax.
-int positions(const std::vector<Reflection>& calc, double qmax) {
+int positions(const std::vector<double>& calc, double qmax) {
     int count = 0;
     double last = -1;
-    for (const Reflection& r : calc) {
-        if (r.q > qmax) break;
-        if (r.q > last * (1 + 1e-9) + 1e-12) ++count;
-        last = r.q;
+    for (const double q : calc) {
+        if (q > qmax) break;
+        if (q > last * (1 + 1e-9) + 1e-12) ++count;
+        last = q;
     }
     return count;
 }
@@ -181,8 +247,8 @@ public:
         if (!generate(m, qEarly, cap, calc_)) return;
         int missed = 0;
         for (int i = 0; i < early && missed <= maxMiss_; ++i) {
-            const Reflection* r = nearest(calc_, lines_.q[static_cast<std::size_t>(i)]);
-            if (!r || std::fabs(r->q - lines_.q[static_cast<std::size_t>(i)]) > tolerance(i, kScreenWindow)) ++missed;
+            const double* r = nearest(calc_, lines_.q[static_cast<std::size_t>(i)]);
+            if (!r || std::fabs(*r - lines_.q[static_cast<std::size_t>(i)]) > tolerance(i, kScreenWindow)) ++missed;
         }
         if (missed > maxMiss_) return;
         if (!generate(m, qN_, cap, calc_)) return;
@@ -198,18 +264,18 @@ public:
         t.zeroShift = shift_;
         std::vector<Trial>& pool = pool_[static_cast<std::size_t>(shape)];
         pool.push_back(t);
-        if (pool.size() > 2000) prune(pool, 500);
+        if (pool.size() > 2000 / settings(shape)) prune(pool, 500 / settings(shape));
     }
 
-    Screen screen(const std::vector<Reflection>& calc, double window, double zeroShift = 0) const {
+    Screen screen(const std::vector<double>& calc, double window, double zeroShift = 0) const {
         Screen s;
         s.considered = N_;
         double sumDelta = 0;
         for (int i = 0; i < N_; ++i) {
             const double q = lines_.q[static_cast<std::size_t>(i)] - zeroShift * kRadian * lines_.slope[static_cast<std::size_t>(i)];
-            const Reflection* r = nearest(calc, q);
+            const double* r = nearest(calc, q);
             if (!r) continue;
-            const double delta = std::fabs(r->q - q);
+            const double delta = std::fabs(*r - q);
             if (delta <= tolerance(i, window)) {
                 ++s.matched;
                 sumDelta += delta;
@@ -265,7 +331,7 @@ private:
     int n_ = 0, N_ = 0, maxMiss_ = 0;
     double qN_ = 0;
     std::size_t cap_ = 0;
-    std::vector<Reflection> calc_;
+    std::vector<double> calc_;  // Q of the reflections of the trial screened
     std::array<std::vector<Trial>, 6> pool_;  // by shape: one shape's many trials crowd out no other's
     long ticks_ = 0;
     long screened_ = 0;
@@ -470,13 +536,24 @@ void Searcher::basis(bool monoclinic) {
             if (f.paired && f.extra >= 2 && paired < kPairedTerms && take(f)) ++paired;
         return terms;
     };
-    // The cross terms of each pair of values, found once.
-    std::vector<std::vector<double>> memo(values.size() * values.size());
+    // The cross terms of each pair of values, found once, by magnitude: the signs of a cross
+    // term that the list holds.
+    struct Magnitude {
+        double value;
+        bool plus, minus;
+        bool has(double sign) const { return value == 0 ? sign > 0 : sign > 0 ? plus : minus; }
+    };
+    std::vector<std::vector<Magnitude>> memo(values.size() * values.size());
     std::vector<bool> known(memo.size(), false);
-    auto terms = [&](std::size_t x, std::size_t y) -> const std::vector<double>& {
+    auto terms = [&](std::size_t x, std::size_t y) -> const std::vector<Magnitude>& {
         const std::size_t k = x * values.size() + y;
         if (!known[k]) {
-            memo[k] = crossTerms(values[x], values[y]);
+            for (const double t : crossTerms(values[x], values[y])) {
+                const double v = std::fabs(t);
+                auto it = std::find_if(memo[k].begin(), memo[k].end(), [&](const Magnitude& m) { return m.value == v; });
+                if (it == memo[k].end()) it = memo[k].insert(memo[k].end(), {v, false, false});
+                (t >= 0 ? it->plus : it->minus) = true;
+            }
             known[k] = true;
         }
         return memo[k];
@@ -489,17 +566,30 @@ void Searcher::basis(bool monoclinic) {
             for (std::size_t c = b; c < values.size(); ++c) {
                 if (expired()) return;
                 const double A = values[a], B = values[b], C = values[c];
-                const std::vector<double>& F = terms(a, b);
-                const std::vector<double>& E = terms(a, c);
-                const std::vector<double>& D = terms(b, c);
-                for (double f : F)
-                    for (double e : E)
-                        for (double d : D) {
-                            const int nonzero = (f != 0) + (e != 0) + (d != 0);
+                const std::vector<Magnitude>& F = terms(a, b);
+                const std::vector<Magnitude>& E = terms(a, c);
+                const std::vector<Magnitude>& D = terms(b, c);
+                for (const Magnitude& f : F)
+                    for (const Magnitude& e : E)
+                        for (const Magnitude& d : D) {
+                            const int nonzero = (f.value != 0) + (e.value != 0) + (d.value != 0);
                             if (monoclinic ? nonzero > 1 : nonzero < 2) continue;
-                            const int cross = d != 0 ? 3 : e != 0 ? 4 : f != 0 ? 5 : -1;
-                            consider({A, B, C, d, e, f}, monoclinic ? Shape::Monoclinic : Shape::Triclinic,
-                                     monoclinic ? cross : -1);
+                            const int cross = d.value != 0 ? 3 : e.value != 0 ? 4 : f.value != 0 ? 5 : -1;
+                            // Turning an axis round (h, k or l to its negative) changes the signs
+                            // of the two cross terms it enters: the same lattice and the same
+                            // positions, screened once. Only with three cross terms do two sign
+                            // choices give two lattices, told apart by the sign of the product.
+                            for (const double product : {1.0, -1.0}) {
+                                if (nonzero < 3 && product < 0) break;
+                                for (int signs = 0; signs < 8; ++signs) {
+                                    const double sd = signs & 1 ? -1 : 1, se = signs & 2 ? -1 : 1, sf = signs & 4 ? -1 : 1;
+                                    if (!d.has(sd) || !e.has(se) || !f.has(sf)) continue;
+                                    if (nonzero == 3 && sd * se * sf != product) continue;
+                                    consider({A, B, C, sd * d.value, se * e.value, sf * f.value},
+                                             monoclinic ? Shape::Monoclinic : Shape::Triclinic, monoclinic ? cross : -1);
+                                    break;
+                                }
+                            }
                         }
             }
     }
@@ -716,8 +806,9 @@ void Searcher::centre(Trial& t, int depth, int slack) {
 std::vector<Trial> Searcher::finish(std::size_t keep) {
     setShift(0);
     std::vector<Trial> refined;
-    for (std::vector<Trial>& pool : pool_) {
-        prune(pool, 60);
+    for (std::size_t shape = 0; shape < pool_.size(); ++shape) {
+        std::vector<Trial>& pool = pool_[shape];
+        prune(pool, 60 / settings(static_cast<Shape>(shape)));
         for (Trial t : pool) {
             if (!refine(t)) continue;
             t.conventional = directCell(t.metric);
@@ -795,7 +886,7 @@ SearchLines searchLines(const std::vector<double>& dSpacings, double wavelength)
 }
 
 std::vector<Trial> searchCells(const SearchLines& lines, const SearchLimits& limits, std::size_t keep,
-                               bool& timedOut) {
+                               bool& timedOut, bool* goodCell) {
     Searcher s(lines, limits);
     auto wants = [&](char shape) { return limits.shapes.find(shape) != std::string::npos; };
     if (wants('C')) {
@@ -837,6 +928,7 @@ std::vector<Trial> searchCells(const SearchLines& lines, const SearchLimits& lim
                                         std::pair{'H', Shape::Hexagonal}, std::pair{'O', Shape::Orthorhombic},
                                         std::pair{'M', Shape::Monoclinic}})
         if (limits.exhaustive.find(letter) != std::string::npos && !good) good = s.exhaustive(shape);
+    if (goodCell) *goodCell = good;
     s.progress("refining");
     std::vector<Trial> out = s.finish(keep);
     timedOut = s.timedOut();

@@ -64,9 +64,10 @@ struct SearchLimits {
 
 // The trial cells of the shapes asked for, best screening figure first, at most
 // `keep` of them, each reduced to a primitive cell; `timedOut` tells when the deadline stopped
-// the search early.
+// the search early, `good` (when given) whether an exhaustive search found a cell of a good
+// screening figure, which ended the exhaustive searches of the shapes below it.
 std::vector<Trial> searchCells(const SearchLines& lines, const SearchLimits& limits, std::size_t keep,
-                               bool& timedOut);
+                               bool& timedOut, bool* good = nullptr);
 
 // Solves the normal equations a x = b in place, x in b (Gauss-Jordan with partial pivoting);
 // false when they are singular.
