@@ -120,6 +120,43 @@ bool generate(const Metric& m, double qmax, std::size_t cap, std::vector<R>& out
     const int kmax = static_cast<int>(std::sqrt(qmax * direct[1][1]));
     const int lmax = static_cast<int>(std::sqrt(qmax * direct[2][2]));
     if constexpr (std::is_same_v<R, double>) {
+        if (m.D == 0 && m.E == 0 && m.F == 0) {
+            // An orthogonal metric: the reflections that differ in the signs of their indices
+            // alone share one position, kept once and counted as often as the half space holds
+            // them (half of 2 to the number of indices not 0).
+            std::size_t count = 0;
+            for (int h = 0; h <= hmax; ++h)
+                for (int k = 0; k <= kmax; ++k) {
+                    if (m.q(h, k, 0) > qmax && k > 0) break;
+                    for (int l = h == 0 && k == 0 ? 1 : 0; l <= lmax; ++l) {
+                        const double q = m.q(h, k, l);
+                        if (q > qmax) break;
+                        count += std::size_t{1} << ((h != 0) + (k != 0) + (l != 0) - 1);
+                        if (count > cap) return false;
+                        out.push_back(q);
+                    }
+                }
+            std::sort(out.begin(), out.end());
+            return true;
+        }
+        if (m.D == 0 && m.E == 0) {
+            // No cross term with l (hexagonal, or a monoclinic trial with c unique): h k l and
+            // h k -l share a position.
+            std::size_t count = 0;
+            for (int h = 0; h <= hmax; ++h)
+                for (int k = h == 0 ? 0 : -kmax; k <= kmax; ++k) {
+                    if (m.q(h, k, 0) > qmax) continue;
+                    for (int l = h == 0 && k == 0 ? 1 : 0; l <= lmax; ++l) {
+                        const double q = m.q(h, k, l);
+                        if (q > qmax) break;
+                        count += l != 0 && (h != 0 || k != 0) ? 2 : 1;
+                        if (count > cap) return false;
+                        out.push_back(q);
+                    }
+                }
+            std::sort(out.begin(), out.end());
+            return true;
+        }
         // Positions alone are sorted, so the order they are met in does not matter: each row of
         // the box is walked from the vertex of its parabola outwards, as far as Q reaches qmax.
         // The same rows of k, as far as the least Q over l (a quadratic form in h and k) does.
