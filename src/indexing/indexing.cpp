@@ -692,12 +692,14 @@ Result index(const std::vector<Peak>& input, const Options& options) {
     const std::string punchedGroup = options.deck.empty() ? "" : deckSpaceGroup(options.deck);
     std::vector<Solution> found;
     // The quick searches of the shapes of high symmetry first; the monoclinic one only when
-    // those found no good cell; then the exhaustive search of every shape but the triclinic
-    // (dichotomy.hpp), whose trials are judged on their own: among the many of the quick searches
-    // a large centred cell's screening figure leaves it out. The triclinic search, the slowest by
-    // far, comes last, when none of those found a good cell (or when only low systems are asked
-    // for); it finds the primitive cells of centred lattices of every system, and the monoclinic
-    // cells of a lattice near orthorhombic that the lattice check of rough lines missed.
+    // those found no good cell; then the exhaustive search (dichotomy.hpp) of the shapes cubic
+    // to orthorhombic, whose trials are judged on their own: among the many of the quick
+    // searches a large centred cell's screening figure leaves it out. Then the triclinic search,
+    // the slowest of the quick ones, which finds the primitive cells of centred lattices of every
+    // system (the C-centred monoclinic ones above all) and the monoclinic cells of a lattice near
+    // orthorhombic that the lattice check of rough lines missed; last the exhaustive search of the
+    // monoclinic shape, the slowest of all. Each stage runs only when those before it found no
+    // good cell (or when only low systems are asked for).
     auto asked = [&](const char* letters) { return options.systems.find_first_of(letters) != std::string::npos; };
     std::string high;
     if (asked("C")) high += 'C';
@@ -710,9 +712,11 @@ Result index(const std::vector<Peak>& input, const Options& options) {
     const std::string monoclinic = asked("MO") ? "M" : "";
     const Stage stages[] = {{high, ""}, {monoclinic, ""}, {"", high}, {"A", ""}, {"", monoclinic}};
     bool timedOut = false;
-    // Whether the exhaustive search of a shape found a cell of a good screening figure: the
-    // exhaustive search ends there (the shapes below index the same lines with more
-    // parameters), and so does the triclinic search that would come after it.
+    // Whether the exhaustive search of a shape found a cell of a good screening figure (every one
+    // of the first lines within its error, or all but one): the searches of the shapes below,
+    // which index the same lines with more parameters, do not run. An orthorhombic cell of a
+    // monoclinic lattice with β near 90 degrees is good only when the lines hkl and -hkl lie
+    // within the errors of one line, and then the lines do not tell the two lattices apart.
     bool exhaustiveGood = false;
     for (const Stage& stage : stages) {
         if (stage.quick.empty() && stage.exhaustive.empty()) continue;
