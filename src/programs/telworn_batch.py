@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!@TELWORN_BATCH_PYTHON@
 """telworn-batch: evaluates many decks with telworn, spread over the cores of this machine (or
 over several machines) by GNU parallel, and writes one summary table.
 
