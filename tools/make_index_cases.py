@@ -76,13 +76,14 @@ BENCHMARK = {
 def structure_from_cif(path):
     structures = iotbx.cif.reader(file_path=path).build_crystal_structures()
     xs = list(structures.values())[0]
-    # An ion the scattering tables lack (S6+, B3+, H1+ ...) scatters as its element here, D as H.
+    # An ion the scattering tables lack (S6+, B3+, H1+ ...) scatters as its element here, D as H;
+    # a site typed "?" as the element its label begins with.
     for sc in xs.scatterers():
         try:
             xray_scattering.wk1995(sc.scattering_type, True)
         except (RuntimeError, ValueError):
-            element = re.match(r"[A-Z][a-z]?", sc.scattering_type.capitalize()).group(0)
-            sc.scattering_type = "H" if element == "D" else element
+            element = re.match(r"[A-Z][a-z]?", sc.scattering_type.capitalize()) or re.match(r"[A-Z][a-z]?", sc.label)
+            sc.scattering_type = "H" if element.group(0) == "D" else element.group(0)
     return xs
 
 
