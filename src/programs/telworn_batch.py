@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!@TELWORN_BATCH_PYTHON@
 """telworn-batch: evaluates many decks with telworn, spread over the cores of this machine (or
 over several machines) by GNU parallel, and writes one summary table.
 
@@ -43,11 +43,11 @@ JOURNAL_FIELDS = 5 + len(SUMMARY_COLUMNS)
 STATUS = COLUMNS.index("exit_status")
 
 # One job: telworn evaluates the decks of the job's list in one process and says each deck as it
-# ends ("deck<TAB>status<TAB>seconds<TAB>reason<TAB>" and the deck's summary columns), under the name the batch gave it (the file of
-# each deck is named so). The lines go to a file of the job, which the job passes on when the
-# process ends; a watchdog kills the process when no deck has ended for the time limit. The deck
-# it was at, when it dies or is killed, gets its line, and a new process takes the rest. Each
-# argument is "name<TAB>file".
+# ends ("deck<TAB>status<TAB>seconds<TAB>reason" and the deck's summary columns, each after a
+# tab), under the name the batch gave it (the file of each deck is named so). The lines go to a
+# file of the job, which the job passes on when the process ends; a watchdog kills the process
+# when no deck has ended for the time limit. The deck it was at, when it dies or is killed, gets
+# its line, and a new process takes the rest. Each argument is "name<TAB>file".
 JOB = r"""
 names=(); files=()
 for a in "$@"; do names+=("${a%%$'\t'*}"); files+=("${a#*$'\t'}"); done
@@ -306,6 +306,8 @@ def main(argv):
     pool = multiprocessing.get_context("fork").Pool(min(os.cpu_count() or 1, 16)) if len(args.decks) > 200 else None
     mapper = (lambda f, items: pool.imap(f, items)) if pool else map
     decks, missing = deck_list(args.decks, exe, version, mapper)
+    if pool:
+        pool.close()
     if missing:
         for path in missing:
             print("telworn-batch: %s: no such deck file" % path, file=sys.stderr)
@@ -391,8 +393,6 @@ def main(argv):
                 done_rows[d.name] = entry
                 progress.step(d.path)
         progress.end()
-    if pool:
-        pool.close()
 
     failed = 0
     with open(os.path.join(out, "summary.csv"), "w", newline="", encoding="utf-8") as f:
