@@ -6,7 +6,9 @@
 # decks per second of each, the ratios the targets name, and the peak resident memory of the
 # largest telworn process of the batch (a job's process evaluates up to 500 decks). The
 # machine's own ceiling is measured beside it: a CPU-bound loop run once, then once per core at
-# the same time (the same ratio of a program that shares nothing).
+# the same time (the same ratio of a program that shares nothing); and the disk's own ceiling: the
+# decks' folders and files alone (a folder and four files of a deck's sizes, nothing evaluated),
+# made by one process and by one process per core into one folder, as the batch makes them.
 #
 #   tools/bench_batch.sh [DECKS]        (default 2000; JOBS=N sets the jobs of the last run,
 #                                        default the number of cores)
@@ -71,6 +73,40 @@ spin() { awk 'BEGIN { for (i = 0; i < 2e7; i++) s += i }'; }
 start=$(now); spin; one_spin=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
 start=$(now); for i in $(seq "$cores"); do spin & done; wait
 all_spin=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
+# The disk's ceiling, made in the same place as the batch's folders.
+cat >"$work/folders.c" <<'EOF'
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+int main(int argc, char** argv) {
+  static char bytes[16384];
+  const char* names[] = {"TELWORN.OUT", "DATAFILE.OUT", "console.txt", "summary.json"};
+  const size_t sizes[] = {12000, 2800, 1700, 16000};
+  char path[4096];
+  if (argc != 4) return 2;
+  memset(bytes, 'x', sizeof bytes);
+  for (int i = 0; i < atoi(argv[3]); i++) {
+    snprintf(path, sizeof path, "%s/%s-%06d", argv[1], argv[2], i);
+    if (mkdir(path, 0777) != 0) return 1;
+    for (int k = 0; k < 4; k++) {
+      snprintf(path, sizeof path, "%s/%s-%06d/%s", argv[1], argv[2], i, names[k]);
+      int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (fd < 0 || write(fd, bytes, sizes[k]) != (ssize_t)sizes[k] || close(fd) != 0) return 1;
+    }
+  }
+  return 0;
+}
+EOF
+cc -O2 -o "$work/folders" "$work/folders.c"
+per=$(( count / cores > 1000 ? count / cores : 1000 ))
+mkdir "$work/disk1" "$work/disk"
+sync; start=$(now); "$work/folders" "$work/disk1" one "$per"; disk_one=$(rate "$per" "$start" "$(now)")
+sync; start=$(now); for i in $(seq "$cores"); do "$work/folders" "$work/disk" "p$i" "$per" & done; wait
+disk_all=$(rate $((per * cores)) "$start" "$(now)")
+rm -rf "$work/disk1" "$work/disk"
 all_jobs=$(batch "$cores")
 rss_all=$(sort -n "$work/rss" | tail -1)
 rows=$(($(wc -l <"$work/out-$cores/summary.csv") - 1))
@@ -84,3 +120,6 @@ awk -v a="$one_job" -v p="$one_process" -v all="$all_jobs" -v c="$cores" 'BEGIN 
   printf "%d jobs / 1 job: %.2f = %.2f x cores (target 0.8)\n", c, all / a, all / a / c }'
 awk -v one="$one_spin" -v all="$all_spin" -v c="$cores" 'BEGIN {
   printf "ceiling, a CPU-bound loop %d times at once / once: %.2f = %.2f x cores\n", c, c * one / all, one / all }'
+awk -v one="$disk_one" -v all="$disk_all" -v c="$cores" -v a="$one_job" 'BEGIN {
+  printf "disk ceiling, the decks\047 folders and files alone: 1 process %d decks/s, %d at once %d decks/s", one, c, all
+  printf " (the target, 0.8 x cores x 1 job, is %d decks/s)\n", 0.8 * c * a }'

@@ -3,7 +3,7 @@
 how often the first solution is the structure's lattice (its reduced cell against the primitive
 Niggli cell of the list's header: edges within 0.3 %, volume within 1 %) and how long a case took.
 
-    tools/index_benchmark.py build/telworn-index examples/TELWORNF.VLD CASE_FOLDER [--verbose]
+    tools/index_benchmark.py build/telworn-index examples/TELWORNF.VLD CASE_FOLDER [--verbose] [--jobs=N]
 
 A first solution of 1/2, 1/3 or 1/4 of the structure's volume counts as supported by the data when
 its lattice indexes every line of the list but the impurity lines the header names (each line
@@ -14,6 +14,7 @@ supercell, or a subcell that leaves lines unindexed) is counted as a derivative 
 failures. Exit status 1 when a case is neither.
 """
 import bisect
+import concurrent.futures
 import json
 import math
 import os
@@ -120,32 +121,37 @@ def supported(found, zero, expected, path):
     return unindexed(found, zero, tt) <= max(impurities, unindexed(expected, true_zero, tt))
 
 
+def run_case(exe, vld, folder, name, tmp):
+    """Runs one case; its outcome and the wall-clock seconds of the whole program."""
+    path = os.path.join(folder, name)
+    expected = [float(x) for x in header(path, "niggli")]
+    out = os.path.join(tmp, name + ".json")
+    start = time.monotonic()
+    run = subprocess.run([exe, "--two-theta", "--vld", vld, "--json", out, path], capture_output=True, text=True)
+    seconds = time.monotonic() - start
+    ok = related = data = False
+    first = None
+    if run.returncode == 0:
+        first = json.load(open(out))["solutions"][0]
+        ok = same_lattice(first["reduced_cell"], expected)
+        data = not ok and supported(first["reduced_cell"], first["zero_shift"], expected, path)
+        related = not ok and not data and derivative(first["reduced_cell"], expected)
+    return expected, seconds, ok, related, data, first, run.stderr.strip()
+
+
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     verbose = "--verbose" in sys.argv
+    # --jobs=N: cases run N at a time (each on one core), so that a shared machine keeps its others.
+    jobs = next((int(a.split("=", 1)[1]) for a in sys.argv[1:] if a.startswith("--jobs=")), 1)
     exe, vld, folder = args
     per_system = {}
     failed = []
-    with tempfile.TemporaryDirectory() as tmp:
-        for name in sorted(os.listdir(folder)):
-            if not name.endswith(".txt"):
-                continue
-            path = os.path.join(folder, name)
+    names = sorted(n for n in os.listdir(folder) if n.endswith(".txt"))
+    with tempfile.TemporaryDirectory() as tmp, concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        results = pool.map(lambda n: run_case(exe, vld, folder, n, tmp), names)
+        for name, (expected, seconds, ok, related, data, first, stderr) in zip(names, results):
             system = name.split("_")[0]
-            expected = [float(x) for x in header(path, "niggli")]
-            out = os.path.join(tmp, name + ".json")
-            start = time.monotonic()
-            run = subprocess.run([exe, "--two-theta", "--vld", vld, "--json", out, path], capture_output=True, text=True)
-            seconds = time.monotonic() - start
-            ok = False
-            related = False
-            data = False
-            first = None
-            if run.returncode == 0:
-                first = json.load(open(out))["solutions"][0]
-                ok = same_lattice(first["reduced_cell"], expected)
-                data = not ok and supported(first["reduced_cell"], first["zero_shift"], expected, path)
-                related = not ok and not data and derivative(first["reduced_cell"], expected)
             stats = per_system.setdefault(system, [0, 0, 0.0, 0.0, 0, 0])
             stats[0] += 1
             stats[1] += ok
@@ -156,7 +162,7 @@ def main():
             if not ok and not data:
                 failed.append(name)
             if verbose or not (ok or data):
-                got = " ".join("%.4f" % x for x in first["reduced_cell"]) if first else run.stderr.strip()
+                got = " ".join("%.4f" % x for x in first["reduced_cell"]) if first else stderr
                 m0 = first["M20_zero_corrected"] if first else 0
                 print("%-34s %s %5.2f s M0 %7.1f found %s  expected %s" % (name, "ok  " if ok else "data" if data else "FAIL", seconds, m0, got,
                                                                  " ".join("%.4f" % x for x in expected)))

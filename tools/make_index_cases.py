@@ -10,6 +10,7 @@ in its header, then `2-theta intensity` rows, for `telworn-index --two-theta`.
 
     /usr/bin/python3 tools/make_index_cases.py tests/indexing/data/cases        # the test cases
     /usr/bin/python3 tools/make_index_cases.py --benchmark 12 /tmp/cases        # 12 random per system
+    /usr/bin/python3 tools/make_index_cases.py --cifs tests/indexing/data/cod /tmp/cod   # a case per CIF
 
 Run it with Debian's /usr/bin/python3 (python3-cctbx).
 """
@@ -17,9 +18,11 @@ import argparse
 import math
 import os
 import random
+import re
 import sys
 
 from cctbx import crystal, miller, sgtbx, uctbx
+from cctbx.eltbx import xray_scattering
 from cctbx.development import random_structure
 import iotbx.cif
 
@@ -72,7 +75,50 @@ BENCHMARK = {
 
 def structure_from_cif(path):
     structures = iotbx.cif.reader(file_path=path).build_crystal_structures()
-    return list(structures.values())[0]
+    xs = list(structures.values())[0]
+    # An ion the scattering tables lack (S6+, B3+, H1+ ...) scatters as its element here, D as H;
+    # a site typed "?" as the element its label begins with.
+    for sc in xs.scatterers():
+        try:
+            xray_scattering.wk1995(sc.scattering_type, True)
+        except (RuntimeError, ValueError):
+            element = re.match(r"[A-Z][a-z]?", sc.scattering_type.capitalize()) or re.match(r"[A-Z][a-z]?", sc.label)
+            sc.scattering_type = "H" if element.group(0) == "D" else element.group(0)
+    return xs
+
+
+def formula_of(path):
+    for block in iotbx.cif.reader(file_path=path).model().values():
+        if "_chemical_formula_sum" in block:
+            return " ".join(str(block["_chemical_formula_sum"]).split())
+    return "?"
+
+
+def system_of(xs):
+    """The lattice system the case's name begins with: trigonal groups go by their lattice."""
+    info = xs.space_group_info()
+    system = info.group().crystal_system().lower()
+    if system == "trigonal":
+        return "rhombohedral" if info.type().lookup_symbol().startswith("R") else "hexagonal"
+    return system
+
+
+def cif_cases(cifs, folder, seed):
+    """A case from every CIF of the folder, roughened as the benchmark's random cases are. Each file
+    draws from a generator of its own, seeded by the seed and its name, so that a CIF added or
+    taken away leaves the other cases as they were."""
+    for name in sorted(os.listdir(cifs)):
+        if not name.endswith(".cif"):
+            continue
+        stem = name[:-4]
+        rng = random.Random("%d:%s" % (seed, stem))
+        try:
+            xs = structure_from_cif(os.path.join(cifs, name))
+            formula = formula_of(os.path.join(cifs, name))
+            write_case(folder, "%s_cod%s" % (system_of(xs), stem), xs, 25, (rng.uniform(-0.1, 0.1), 1, True),
+                       "COD %s, %s, %s" % (stem, xs.space_group_info().type().lookup_symbol(), formula), rng)
+        except Exception as e:
+            print("skipped %s: %s" % (name, e), file=sys.stderr)
 
 
 def random_cell(system, rng):
@@ -191,9 +237,13 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("folder")
     ap.add_argument("--benchmark", type=int, default=0, help="random structures per system instead of the test cases")
+    ap.add_argument("--cifs", metavar="DIR", help="a case from each CIF of DIR instead of the test cases")
     ap.add_argument("--seed", type=int, default=20270102)
     args = ap.parse_args()
     os.makedirs(args.folder, exist_ok=True)
+    if args.cifs:
+        cif_cases(args.cifs, args.folder, args.seed)
+        return
     rng = random.Random(args.seed)
     if args.benchmark:
         for system, groups in BENCHMARK.items():

@@ -4,6 +4,7 @@
 
 #include "export/json_writer.hpp"
 #include "export/text.hpp"
+#include "fortio/code_page.hpp"
 #include "run/diagnostics.hpp"
 
 namespace telworn {
@@ -194,6 +195,37 @@ void writeJsonSummary(const Entry& e, std::ostream& out) {
     j.endArray();
     j.endObject();
     j.finish();
+}
+
+std::vector<std::string> summaryRow(const Entry& e) {
+    auto text = [](std::string_view t) {
+        std::string u = fortio::utf8Text(t);
+        for (char& c : u)
+            if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+        return u;
+    };
+    auto number = [](float v) {
+        std::string n = jsonNumber(v);
+        return n == "null" ? std::string() : n;
+    };
+    std::vector<std::string> row;
+    row.reserve(kSummaryColumns.size());
+    row.push_back(text(e.identifier));
+    std::string names = e.systematicName;
+    if (!e.mineralName.empty()) names += (names.empty() ? "" : "; ") + e.mineralName;
+    row.push_back(text(names));
+    row.push_back(e.crystalSystemCode == ' ' ? "" : flag(e.crystalSystemCode));
+    row.push_back(text(e.spaceGroupSymbol));
+    row.push_back(e.spaceGroupNumber != 0 ? std::to_string(e.spaceGroupNumber) : "");
+    const std::optional<ExportCell>& cell = e.refinedCell ? e.refinedCell : e.inputCell;
+    for (std::size_t i = 0; i < 6; ++i) row.push_back(cell ? number(cell->value[i]) : "");
+    row.push_back(e.reducedCell ? number(e.reducedCell->volume) : "");
+    row.push_back(e.qualityMark == ' ' ? "" : flag(e.qualityMark));
+    row.push_back(std::to_string(e.warningCount));
+    row.push_back(std::to_string(e.errorCount));
+    for (const std::string& v : {number(e.fomM), std::to_string(e.fomMN), number(e.fomF), std::to_string(e.fomFN)})
+        row.push_back(e.figuresOfMerit ? v : "");
+    return row;
 }
 
 }  // namespace telworn

@@ -477,8 +477,9 @@ bool judge(Candidate k, const Trial& t, const std::vector<Peak>& corrected, cons
         best.unindexed = e.unindexed;
         best.indexed = e.lineCount - e.unindexed;
         best.unindexedLines = e.unindexedLines;
-        // The Niggli cell the evaluation reduced the refined cell to, with its centring.
-        best.reduced = refined.reduced[0] > 0 ? refined.reduced : reducedCell;
+        // The Niggli cell of the cell reported, as the evaluation of its deck reduced it (the
+        // refinement's run reduced the cell it started from).
+        best.reduced = e.reduced[0] > 0 ? e.reduced : refined.reduced[0] > 0 ? refined.reduced : reducedCell;
         best.deck = deck;
         best.correctedM20 = refined.M;
         best.correctedUnindexed = refined.unindexed;

@@ -31,7 +31,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: telworn [--vld FILE] [--cif FILE] [--json FILE] [--svg FILE] [--no-wait] [DATAFILE]\n"
-    "       telworn --out DIR [--vld FILE] [--cif FILE] [--json FILE] [--svg FILE] DATAFILE...\n"
+    "       telworn --out DIR [--rows] [--vld FILE] [--cif FILE] [--json FILE] [--svg FILE] DATAFILE...\n"
     "       telworn --decks DATAFILE...\n"
     "       telworn --help | --version\n"
     "\n"
@@ -52,6 +52,8 @@ constexpr const char* kUsage =
     "as console.txt and the exports under the names given, in that folder. One line per deck on\n"
     "standard output: deck, exit status, seconds and the reason it was not evaluated (or its\n"
     "first error), separated by tabs. The exit status is the highest of the decks'.\n"
+    "  --rows       each deck's line goes on with the columns of its row in telworn-batch's\n"
+    "               summary.csv, from identifier to N_F, as its JSON summary gives them\n"
     "\n"
     "With --decks, nothing is evaluated: one line per deck of every DATAFILE, split as --out\n"
     "splits it, gives the file's number among the DATAFILEs (from 1), the deck's first byte\n"
@@ -160,13 +162,11 @@ void tellStandardError(const telworn::Run& run, const std::vector<std::string>& 
         std::cerr << prefix << telworn::decksFollowingNote(f.decksFollowing) << '\n';
 }
 
-// The exports of one run, written after it; `folder` is put before the name of each that does
+// The exports of one run, written after it from its entry; `folder` is put before the name of each that does
 // not go to the standard output, and none replaces an auxiliary file of the run. Returns the
 // run's status, or kExportFailed when one could not be written.
-int writeExports(const std::vector<Export>& exports, const telworn::Run& run, int status, const std::string& folder,
+int writeExports(const std::vector<Export>& exports, const telworn::Entry& entry, int status, const std::string& folder,
                  const AuxiliaryFiles& auxiliary) {
-    if (exports.empty()) return status;
-    const telworn::Entry entry = telworn::describeEntry(run, status);
     for (Export x : exports) {
         if (x.path != kStandardOutput) x.path = folder + x.path;
         const bool isAuxiliary = x.path != kStandardOutput && auxiliary.holds(x.path);
@@ -190,7 +190,7 @@ int listDecks(const std::vector<std::string>& dataFiles) {
 
 // Every deck of the data files into DIR/<deck>/, in this process, one line each on standard output.
 int evaluateIntoFolder(const std::string& outDir, const std::vector<std::string>& dataFiles,
-                       const std::vector<Export>& exports, std::string fileNameList) {
+                       const std::vector<Export>& exports, std::string fileNameList, bool rows) {
     std::error_code ec;
     std::filesystem::create_directories(outDir, ec);
     if (!std::filesystem::is_directory(outDir, ec)) {
@@ -210,18 +210,27 @@ int evaluateIntoFolder(const std::string& outDir, const std::vector<std::string>
     const auto auxiliary = std::make_shared<const telworn::Auxiliary>(fileNameList);
     // The files as this process read them, for every deck.
     const AuxiliaryFiles auxiliaryFiles({auxiliary->names().begin(), auxiliary->names().end()});
+    // With --rows, the columns of the deck's summary row, each after a tab.
+    std::string row;
     options.afterRun = [&](const telworn::Run& run, int status, const std::string& folder, std::string& reason) {
-        const int written = writeExports(exports, run, status, folder, auxiliaryFiles);
+        if (exports.empty() && !rows) return status;
+        const telworn::Entry entry = telworn::describeEntry(run, status);
+        if (rows)
+            for (const std::string& value : telworn::summaryRow(entry)) row += '\t' + value;
+        const int written = writeExports(exports, entry, status, folder, auxiliaryFiles);
         if (written == kExportFailed && status != kExportFailed) reason = "an export could not be written";
         return written;
     };
     int highest = 0;
     options.finished = [&](const telworn::DeckOutcome& d) {
         highest = std::max(highest, d.status);
+        // A deck whose evaluation failed inside has its columns empty.
+        if (rows && row.empty()) row.assign(telworn::kSummaryColumns.size(), '\t');
         // A line per deck as soon as it is done: a batch that watches the output knows which
         // deck a process that died was at.
-        std::printf("%s\t%d\t%.6f\t%s\n", d.name.c_str(), d.status, d.seconds, d.reason.c_str());
+        std::printf("%s\t%d\t%.6f\t%s%s\n", d.name.c_str(), d.status, d.seconds, d.reason.c_str(), row.c_str());
         std::fflush(stdout);
+        row.clear();
     };
     // A file at a time: only the decks of one file are held at once.
     std::set<std::string> taken;
@@ -236,7 +245,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> dataFile;  // at most one name, but for --out
     std::string fileNameList = telworn::kFileNameList;
     std::string cif, json, svg, outDir;
-    bool noWait = false, listOnly = false;
+    bool noWait = false, listOnly = false, rows = false;
 
     telworn::cli::CommandLine cli("telworn", kUsage, TELWORN_VERSION);
     CLI::App& app = cli.app();
@@ -248,6 +257,7 @@ int main(int argc, char** argv) {
     app.add_flag("--no-wait", noWait);
     app.add_option("--out", outDir)->check(telworn::cli::CommandLine::nonEmpty("a folder"));
     app.add_flag("--decks", listOnly);
+    app.add_flag("--rows", rows);
     app.add_option("DATAFILE", dataFile);
     if (const std::optional<int> end = cli.parse(argc, argv)) return *end;
     if (listOnly) {
@@ -258,6 +268,7 @@ int main(int argc, char** argv) {
     }
     if (outDir.empty() && dataFile.size() > 1) return cli.wrong("more than one data file (--out DIR evaluates several)");
     if (!outDir.empty() && dataFile.empty()) return cli.wrong("--out needs at least one data file");
+    if (rows && outDir.empty()) return cli.wrong("--rows goes with --out");
 
     std::vector<Export> exports;
     if (!cif.empty()) exports.push_back({"--cif", cif, telworn::writeCif});
@@ -288,7 +299,7 @@ int main(int argc, char** argv) {
                     return cli.wrong(x.option + " " + x.path + " names a file the run already writes");
         }
         try {
-            return evaluateIntoFolder(outDir, dataFile, exports, fileNameList);
+            return evaluateIntoFolder(outDir, dataFile, exports, fileNameList, rows);
         } catch (const std::exception& e) {
             std::cout.flush();
             std::cerr << "telworn: internal error: " << e.what() << '\n';
@@ -307,7 +318,8 @@ int main(int argc, char** argv) {
         std::vector<std::string> auxiliaryNames;
         for (const std::string& name : run.files.auxiliaryNames)
             if (!name.empty()) auxiliaryNames.push_back(run.files.path(name));
-        return writeExports(exports, run, status, "", AuxiliaryFiles(auxiliaryNames));
+        if (exports.empty()) return status;
+        return writeExports(exports, telworn::describeEntry(run, status), status, "", AuxiliaryFiles(auxiliaryNames));
     } catch (const std::exception& e) {
         std::cout.flush();
         std::cerr << "telworn: internal error: " << e.what() << '\n';

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!@TELWORN_BATCH_PYTHON@
 """telworn-batch: evaluates many decks with telworn, spread over the cores of this machine (or
 over several machines) by GNU parallel, and writes one summary table.
 
@@ -18,8 +18,6 @@ import argparse
 import csv
 import hashlib
 import functools
-import io
-import json
 import multiprocessing
 import os
 import shlex
@@ -29,23 +27,27 @@ import sys
 import time
 
 VERSION = "@PROJECT_VERSION@"
-SUMMARY = "summary.json"
-# One line per deck finished, appended as the decks end: deck, key, exit status, seconds, reason.
-# The key is a hash of the deck and of the program's version: --resume skips a deck whose last
-# line has the key it has now.
+# One line per deck finished, appended as the decks end: deck, key, exit status, seconds, reason
+# and the columns of its summary (SUMMARY_COLUMNS). The key is a hash of the deck and of the
+# program's version: --resume skips a deck whose last line has the key it has now, and takes its
+# row from that line.
 JOURNAL = "finished.tsv"
 # Decks that are not evaluated from the file given (a deck of a file of several, a name taken twice).
 STAGED = ".decks"
 COLUMNS = ["deck", "file", "identifier", "names", "crystal_system", "space_group", "space_group_number",
            "a", "b", "c", "alpha", "beta", "gamma", "reduced_volume", "quality_mark", "warnings", "errors",
            "M_N", "N_M", "F_N", "N_F", "exit_status", "reason", "seconds"]
+# The columns that telworn --out --rows gives each deck, after its status line's four fields.
+SUMMARY_COLUMNS = COLUMNS[2:COLUMNS.index("exit_status")]
+JOURNAL_FIELDS = 5 + len(SUMMARY_COLUMNS)
+STATUS = COLUMNS.index("exit_status")
 
 # One job: telworn evaluates the decks of the job's list in one process and says each deck as it
-# ends ("deck<TAB>status<TAB>seconds<TAB>reason"), under the name the batch gave it (the file of
-# each deck is named so). The lines go to a file of the job, which the job passes on when the
-# process ends; a watchdog kills the process when no deck has ended for the time limit. The deck
-# it was at, when it dies or is killed, gets its line, and a new process takes the rest. Each
-# argument is "name<TAB>file".
+# ends ("deck<TAB>status<TAB>seconds<TAB>reason" and the deck's summary columns, each after a
+# tab), under the name the batch gave it (the file of each deck is named so). The lines go to a
+# file of the job, which the job passes on when the process ends; a watchdog kills the process
+# when no deck has ended for the time limit. The deck it was at, when it dies or is killed, gets
+# its line, and a new process takes the rest. Each argument is "name<TAB>file".
 JOB = r"""
 names=(); files=()
 for a in "$@"; do names+=("${a%%$'\t'*}"); files+=("${a#*$'\t'}"); done
@@ -65,7 +67,7 @@ watch() {
 i=0
 while [ "$i" -lt "${#files[@]}" ]; do
   rm -f "$lines.timeout"
-  "$TELWORN_BATCH_EXE" --out "$TELWORN_BATCH_OUT" --vld "$TELWORN_BATCH_VLD" --json summary.json \
+  "$TELWORN_BATCH_EXE" --out "$TELWORN_BATCH_OUT" --rows --vld "$TELWORN_BATCH_VLD" --json summary.json \
     "${files[@]:i}" </dev/null >"$lines" 2>>"$TELWORN_BATCH_OUT/.stderr" &
   pid=$!
   watch "$pid" </dev/null >/dev/null 2>&1 &
@@ -180,42 +182,11 @@ def read_journal(out):
         with open(os.path.join(out, JOURNAL), encoding="utf-8", errors="replace") as f:
             for line in f:
                 fields = line.rstrip("\n").split("\t")
-                if len(fields) == 5:
+                if len(fields) == JOURNAL_FIELDS:
                     last[fields[0]] = fields
     except OSError:
         pass
     return last
-
-
-def summary_fields(s):
-    """The columns the summary of one run (telworn --json) gives."""
-    fom = s.get("figuresOfMerit") or {}
-    m, f = fom.get("M") or {}, fom.get("F") or {}
-    names = s.get("names") or {}
-    counts = s.get("counts") or {}
-    cells = s.get("cells") or {}
-    cell = cells.get("refined") or cells.get("input") or {}
-    reduced = cells.get("reduced") or {}
-    group = s.get("spaceGroup") or {}
-    text = lambda v: "" if v is None else v
-    row = {
-        "identifier": text(s.get("identifier")),
-        "names": "; ".join(n for n in (names.get("systematic"), names.get("mineral")) if n),
-        "crystal_system": text((s.get("crystalSystem") or {}).get("code")),
-        "space_group": text(group.get("punched")),
-        "space_group_number": text(group.get("number")),
-        "reduced_volume": text(reduced.get("volume")),
-        "quality_mark": text(s.get("qualityMark")),
-        "warnings": text(counts.get("warnings")),
-        "errors": text(counts.get("errors")),
-        "M_N": text(m.get("value")),
-        "N_M": text(m.get("N")),
-        "F_N": text(f.get("value")),
-        "N_F": text(f.get("N")),
-    }
-    for k in ("a", "b", "c", "alpha", "beta", "gamma"):
-        row[k] = text(cell.get(k))
-    return row
 
 
 def default_list():
@@ -331,11 +302,12 @@ def main(argv):
         return 2
 
     version = program_version(exe)
-    # The files are read and hashed, and the rows made from the summaries, by a process a core:
-    # this process only hands the decks out and takes their lines in.
+    # The files are read and hashed by a process a core.
     pool = multiprocessing.get_context("fork").Pool(min(os.cpu_count() or 1, 16)) if len(args.decks) > 200 else None
     mapper = (lambda f, items: pool.imap(f, items)) if pool else map
     decks, missing = deck_list(args.decks, exe, version, mapper)
+    if pool:
+        pool.close()
     if missing:
         for path in missing:
             print("telworn-batch: %s: no such deck file" % path, file=sys.stderr)
@@ -376,7 +348,6 @@ def main(argv):
         pending.append(d)
 
     by_name = {d.name: d for d in decks}
-    made = []  # the rows being made by the pool
     if pending:
         job = os.path.join(out, ".job.sh")
         with open(job, "w") as f:
@@ -410,87 +381,39 @@ def main(argv):
         with open(os.path.join(out, JOURNAL), "a", encoding="utf-8") as log, \
                 subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, env=env,
                                  encoding="utf-8", errors="replace") as p:
-            finished = []
             for line in p.stdout:
-                fields = line.rstrip("\n").split("\t", 3)
-                if len(fields) != 4 or fields[0] not in by_name:
+                # A deck telworn evaluated has its summary's columns; one whose process died, none.
+                fields = line.rstrip("\n").split("\t")
+                if len(fields) not in (4, 4 + len(SUMMARY_COLUMNS)) or fields[0] not in by_name:
                     continue
                 d = by_name[fields[0]]
-                entry = [d.name, d.key or "", fields[1], fields[2], fields[3]]
+                entry = [d.name, d.key or ""] + fields[1:]
+                entry += [""] * (JOURNAL_FIELDS - len(entry))
                 log.write("\t".join(entry) + "\n")
                 done_rows[d.name] = entry
                 progress.step(d.path)
-                # The rows of the decks done are made by the pool while the others run.
-                if pool:
-                    finished.append((out, d.name, d.path, entry))
-                    if len(finished) == ROWS_AT_ONCE:
-                        made.append(pool.apply_async(deck_rows, (finished,)))
-                        finished = []
-            if finished:
-                made.append(pool.apply_async(deck_rows, (finished,)))
         progress.end()
 
-    rows = {}
-    for result in made:
-        rows.update(result.get())
-    rest = [(out, d.name, d.path, done_rows.get(d.name)) for d in decks if d.name not in rows]
-    # The rows of the decks left (done before, or not run).
-    parts = [rest[k:k + ROWS_AT_ONCE] for k in range(0, len(rest), ROWS_AT_ONCE)]
-    for part in (pool.imap_unordered(deck_rows, parts) if pool else map(deck_rows, parts)):
-        rows.update(part)
     failed = 0
     with open(os.path.join(out, "summary.csv"), "w", newline="", encoding="utf-8") as f:
         writer = csv.writer(f)
         writer.writerow(COLUMNS)
         for d in decks:
-            line, failing = rows[d.name]
-            f.write(line)
-            failed += failing
-    if pool:
-        pool.close()
+            row = deck_row(d, done_rows.get(d.name))
+            writer.writerow(row)
+            failed += row[STATUS] != "0"
     print("telworn-batch: %d deck(s), %d failed; summary in %s" % (len(decks), failed, os.path.join(out, "summary.csv")))
     return 0 if failed == 0 else 1
 
-
-STATUS = COLUMNS.index("exit_status")
-# Decks whose rows one task of the pool makes.
-ROWS_AT_ONCE = 256
-
-
-def deck_rows(items):
-    """The rows of some decks, by deck name: each as its line of summary.csv and whether the deck
-    failed."""
-    text = io.StringIO()
-    writer = csv.writer(text)
-    rows = {}
-    for item in items:
-        row = deck_row(item)
-        writer.writerow(row)
-        rows[item[1]] = (text.getvalue(), row[STATUS] != "0")
-        text.seek(0)
-        text.truncate()
-    return rows
-
-
-def deck_row(item):
-    """The row of one deck in summary.csv: the journal's line of its run and its JSON summary."""
-    out, name, path, done = item
-    row = dict.fromkeys(COLUMNS, "")
-    row["deck"], row["file"] = name, path
+def deck_row(d, done):
+    """The row of one deck in summary.csv, from the journal's line of its run."""
     if done is None:
-        row["exit_status"], row["reason"] = "not run", "the batch ended before this deck"
-    else:
-        row["exit_status"], row["reason"] = done[2], done[4]
-        try:
-            row["seconds"] = "%.4f" % float(done[3])
-        except ValueError:
-            pass
-        try:
-            with open(os.path.join(out, name, SUMMARY), encoding="utf-8") as s:
-                row.update(summary_fields(json.load(s)))
-        except (OSError, ValueError):
-            pass
-    return [row[c] for c in COLUMNS]
+        return [d.name, d.path] + [""] * len(SUMMARY_COLUMNS) + ["not run", "the batch ended before this deck", ""]
+    try:
+        seconds = "%.4f" % float(done[3])
+    except ValueError:
+        seconds = ""
+    return [d.name, d.path] + done[5:] + [done[2], done[4], seconds]
 
 
 if __name__ == "__main__":

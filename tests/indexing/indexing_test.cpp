@@ -133,6 +133,9 @@ TEST_P(CalculatedPattern, FirstSolutionIsTheStructuresLattice) {
     const Solution& first = r.solutions.front();
     EXPECT_TRUE(sameLattice(first.reduced, c.niggli));
     EXPECT_EQ(first.system, systemCodeOf(name));
+    // The reduced cell is that of the cell reported: the conventional cell holds 1 to 4 of it.
+    const double points = first.volume / volumeOf(first.reduced);
+    EXPECT_NEAR(points, std::round(points), 1e-4 * points) << first.volume << " " << volumeOf(first.reduced);
     // Refined with the cell: the zero shift the file was made with, to 0.03 degree.
     std::ifstream in(fs::path(TELWORN_SOURCE_DIR) / "tests/indexing/data/cases" / (name + ".txt"));
     std::string row;

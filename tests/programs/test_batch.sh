@@ -57,6 +57,14 @@ for r in rows:
         assert float(r["reduced_volume"]) == s["cells"]["reduced"]["volume"], r
     if s["spaceGroup"]["number"] is not None:
         assert r["space_group_number"] == str(s["spaceGroup"]["number"]), r
+    names = "; ".join(n for n in (s["names"]["systematic"], s["names"]["mineral"]) if n)
+    assert (r["names"], r["crystal_system"], r["space_group"]) == \
+        (names, s["crystalSystem"]["code"] or "", s["spaceGroup"]["punched"] or ""), r
+    assert (int(r["warnings"]), int(r["errors"])) == (s["counts"]["warnings"], s["counts"]["errors"]), r
+    fom = s["figuresOfMerit"]
+    if fom:
+        assert (float(r["M_N"]), int(r["N_M"]), float(r["F_N"]), int(r["N_F"])) == \
+            (fom["M"]["value"], fom["M"]["N"], fom["F"]["value"], fom["F"]["N"]), r
     # Integers are written as integers.
     for k in ("space_group_number", "warnings", "errors", "N_M", "N_F"):
         assert "." not in r[k], (k, r)
@@ -79,6 +87,7 @@ options=()
 while [ "\$#" -gt 0 ]; do
   case \$1 in
     --out|--vld|--json) options+=("\$1" "\$2"); shift 2 ;;
+    --rows) options+=("\$1"); shift ;;
     --version) echo fake; exit 0 ;;
     --decks) exec "$telworn" "\$@" ;;
     *) break ;;

@@ -37,7 +37,8 @@ for program in telworn telworn-fmt telworn-import telworn-probe; do
 done
 
 # A value missing at the end, an option given twice and a value out of its range are one line too.
-for args in "telworn --vld" "telworn --cif a --cif b" "telworn-import --run" "telworn-import --run=mixed x.cif"; do
+for args in "telworn --vld" "telworn --cif a --cif b" "telworn-import --run" "telworn-import --run=mixed x.cif" \
+            "telworn --rows x.dat"; do
   run $build_dir/$args
   [ "$status" -eq 2 ] && [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$args: status $status, stderr '$err'"
 done
