@@ -26,13 +26,13 @@ constexpr int kScreenLines = 20;
 constexpr int kPositionsPerLine = 8;
 // The figure of a trial is multiplied by this for every line of the first N it leaves unmatched.
 constexpr double kMissFactor = 0.6;
+// Zero shifts (degrees 2θ) the cells of low symmetry are made with.
+constexpr double kTrialShifts[] = {0.0, -0.07, 0.07};
 // Zero shifts (degrees 2θ) the cubic cells are made with. A cubic cell comes from one of the
 // first two lines, and a shift left in a line at 15 degrees moves the lines near 90 degrees about
 // seven times as far: past the screening's window once it is more than about 0.02 degree. (The
 // tetragonal and hexagonal searches are too slow to repeat this often.)
 constexpr double kCubicShifts[] = {0.0, -0.025, 0.025, -0.05, 0.05, -0.075, 0.075, -0.1, 0.1};
-// Zero shifts (degrees 2θ) the cells of low symmetry are made with.
-constexpr double kTrialShifts[] = {0.0, -0.07, 0.07};
 // Lines whose Q (or a quarter of it) may be an edge of the reciprocal basis.
 constexpr int kBasisLines = 12;
 // Cross terms of a pair of basis lines added when a pair of lines confirms them.
@@ -53,18 +53,6 @@ int coincident(Shape shape) {
         case Shape::Triclinic: return 1;
     }
     return 1;
-}
-
-// The settings of one lattice, all alike in their positions, that the basis search of the shape
-// screened before it took each lattice once (Searcher::basis): the pools of trials are as large
-// in lattices as they were then. More lattices in them let more cells that fit the lines by
-// chance through to the evaluation, and rank first.
-std::size_t settings(Shape shape) {
-    switch (shape) {
-        case Shape::Monoclinic: return 2;
-        case Shape::Triclinic: return 4;
-        default: return 1;
-    }
 }
 
 struct Reflection {
@@ -301,7 +289,8 @@ public:
         t.zeroShift = shift_;
         std::vector<Trial>& pool = pool_[static_cast<std::size_t>(shape)];
         pool.push_back(t);
-        if (pool.size() > 2000 / settings(shape)) prune(pool, 500 / settings(shape));
+        const std::size_t settings = settings_[static_cast<std::size_t>(shape)];
+        if (pool.size() > 2000 / settings) prune(pool, 500 / settings);
     }
 
     Screen screen(const std::vector<double>& calc, double window, double zeroShift = 0) const {
@@ -370,6 +359,11 @@ private:
     std::size_t cap_ = 0;
     std::vector<double> calc_;  // Q of the reflections of the trial screened
     std::array<std::vector<Trial>, 6> pool_;  // by shape: one shape's many trials crowd out no other's
+    // The settings of one lattice, alike in their positions, that the basis search screened
+    // before it took each lattice once (basis): its pools hold as many lattices as they did then.
+    // More lattices in them let more cells that fit the lines by chance through to the
+    // evaluation, and rank first.
+    std::array<std::size_t, 6> settings_ = {1, 1, 1, 1, 1, 1};
     long ticks_ = 0;
     long screened_ = 0;
     bool timedOut_ = false;
@@ -524,6 +518,7 @@ int Searcher::zoneExtra(double A, double B, double F) const {
 // The cells whose reciprocal basis is three of the first lines (or a quarter of one, for a row of
 // which only even orders appear): the cross terms are taken from lines the pairs' zones index.
 void Searcher::basis(bool monoclinic) {
+    settings_[static_cast<std::size_t>(monoclinic ? Shape::Monoclinic : Shape::Triclinic)] = monoclinic ? 2 : 4;
     const int first = std::min(n_, kBasisLines);
     std::vector<double> values;
     for (int i = 0; i < first; ++i) {
@@ -845,7 +840,7 @@ std::vector<Trial> Searcher::finish(std::size_t keep) {
     std::vector<Trial> refined;
     for (std::size_t shape = 0; shape < pool_.size(); ++shape) {
         std::vector<Trial>& pool = pool_[shape];
-        prune(pool, 60 / settings(static_cast<Shape>(shape)));
+        prune(pool, 60 / settings_[shape]);
         for (Trial t : pool) {
             if (!refine(t)) continue;
             t.conventional = directCell(t.metric);
