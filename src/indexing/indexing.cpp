@@ -30,6 +30,8 @@ constexpr double kSuspectM20 = 10;
 constexpr int kZoneSolutionLines = 3;
 // Angles of a triclinic reduced cell within this of 90 degrees (degrees) are tried as right.
 constexpr double kNearRightAngle = 0.6;
+// The largest zero shift a solution takes (degrees 2θ), as the search's fit accepts.
+constexpr double kMaxZeroShift = 0.2;
 
 std::string pad(std::string s, std::size_t width = 80) {
     s.resize(width, ' ');
@@ -73,6 +75,7 @@ struct Evaluation {
     int lineCount = 0, unindexed = 0;
     std::vector<double> unindexedLines;
     std::vector<std::array<int, 3>> indices;  // h k l the evaluation gave each line it indexed
+    std::vector<double> indexedD;             // the d of each of those lines
     std::string lattice;           // from the reduced cell: "CF", "MC", ...
     std::array<double, 6> conventional{};
     std::array<double, 6> reduced{};
@@ -125,7 +128,10 @@ Evaluation evaluate(const std::string& deck, const std::shared_ptr<const Auxilia
     for (int i = 1; i <= ds.lines.lineCount; ++i) {
         const char f = ds.lines.indexFlag[i];
         if (!(f == ' ' || f == 'M' || f == '+' || f == 'E' || f == 'C')) e.unindexedLines.push_back(ds.lines.dSpacing[i]);
-        else e.indices.push_back({ds.lines.hIndex[i], ds.lines.kIndex[i], ds.lines.lIndex[i]});
+        else {
+            e.indices.push_back({ds.lines.hIndex[i], ds.lines.kIndex[i], ds.lines.lIndex[i]});
+            e.indexedD.push_back(ds.lines.dSpacing[i]);
+        }
     }
     // The N of M(N) as the figures of merit printed it.
     for (const std::string& r : run.files.report.records()) {
@@ -353,6 +359,28 @@ bool sameReduced(const std::array<double, 6>& x, const std::array<double, 6>& y)
     return true;
 }
 
+// The lines with a zero shift (degrees 2θ, observed minus true) taken out.
+std::vector<Peak> correctedLines(std::vector<Peak> lines, double wavelength, double zeroShift) {
+    for (Peak& p : lines) {
+        const double tt = 2 * std::asin(std::min(1.0, wavelength / (2 * p.d))) * 180 / kPi - zeroShift;
+        p.d = wavelength / (2 * std::sin(tt * kPi / 360));
+    }
+    return lines;
+}
+
+// The shape of the search's fit that a crystal system's cell has (a monoclinic one with b
+// unique, a rhombohedral one on hexagonal axes, as the refinement takes them).
+Shape shapeOf(char system) {
+    switch (system) {
+        case 'C': return Shape::Cubic;
+        case 'T': return Shape::Tetragonal;
+        case 'H': case 'R': return Shape::Hexagonal;
+        case 'O': return Shape::Orthorhombic;
+        case 'M': return Shape::Monoclinic;
+        default: return Shape::Triclinic;
+    }
+}
+
 // A lattice to judge: crystal-system code, centring and conventional cell.
 struct Candidate {
     char system;
@@ -417,6 +445,30 @@ bool judge(Candidate k, const Trial& t, const std::vector<Peak>& corrected, cons
     const std::string group = genericSpaceGroup(system, lattice);
     Evaluation refined =
         evaluate(numericalDeck(corrected, options.wavelength, system, conventional, group, 1), options.auxiliary);
+    // The trial's zero shift came from lines the search indexed by their nearest reflections (or
+    // from a box of the exhaustive search): refined again with the cell on the indices the
+    // evaluation gave, the lines corrected by it and the cell refined on them once more. Kept when
+    // the figure the solutions are ranked by is no worse and no line more is left unindexed.
+    double zeroShift = t.zeroShift;
+    if (refined.refined) {
+        std::vector<FitLine> fit;
+        for (std::size_t i = 0; i < refined.indices.size(); ++i) {
+            const SearchLines one = searchLines({refined.indexedD[i]}, options.wavelength);
+            fit.push_back({refined.indices[i], one.q[0], one.slope[0]});
+        }
+        Metric metric;
+        double shift = 0;
+        if (fitMetric(shapeOf(system), 4, fit, metric, shift) && shift != 0 &&
+            std::fabs(zeroShift + shift) <= kMaxZeroShift) {
+            const Evaluation again = evaluate(numericalDeck(correctedLines(lines, options.wavelength, zeroShift + shift),
+                                                            options.wavelength, system, directCell(metric), group, 1),
+                                              options.auxiliary);
+            if (again.status == 0 && again.refined && again.unindexed <= refined.unindexed && again.M >= refined.M) {
+                refined = again;
+                zeroShift += shift;
+            }
+        }
+    }
     std::array<double, 6> cell = refined.refined ? refined.cell : conventional;
     std::array<double, 6> esd = refined.refined ? refined.esd : std::array<double, 6>{};
     if (keepUnrefined) {
@@ -426,6 +478,7 @@ bool judge(Candidate k, const Trial& t, const std::vector<Peak>& corrected, cons
             evaluate(numericalDeck(corrected, options.wavelength, system, conventional, group, 0), options.auxiliary);
         if (start.status == 0 && start.M > refined.M) {
             refined = start;
+            zeroShift = t.zeroShift;
             cell = conventional;
             esd = {};
         }
@@ -473,7 +526,7 @@ bool judge(Candidate k, const Trial& t, const std::vector<Peak>& corrected, cons
         best.MN = e.MN;
         best.FN = e.F;
         best.FNN = e.FN;
-        best.zeroShift = t.zeroShift;
+        best.zeroShift = zeroShift;
         best.unindexed = e.unindexed;
         best.indexed = e.lineCount - e.unindexed;
         best.unindexedLines = e.unindexedLines;
@@ -524,11 +577,7 @@ void judgeTrials(const std::vector<Trial>& trials, const std::vector<Peak>& line
                  const std::string& punchedGroup, std::vector<Solution>& found) {
     for (const Trial& t : trials) {
         // Lines with the zero shift taken out, for the reduction and the refinement.
-        std::vector<Peak> corrected = lines;
-        for (Peak& p : corrected) {
-            const double tt = 2 * std::asin(std::min(1.0, options.wavelength / (2 * p.d))) * 180 / kPi - t.zeroShift;
-            p.d = options.wavelength / (2 * std::sin(tt * kPi / 360));
-        }
+        const std::vector<Peak> corrected = correctedLines(lines, options.wavelength, t.zeroShift);
         const Evaluation reduced =
             evaluate(numericalDeck(corrected, options.wavelength, 'A', t.primitive, "P-1", 0), options.auxiliary);
         if (reduced.lattice.size() != 2 || reduced.lattice == "  ") continue;

@@ -643,17 +643,17 @@ bool Searcher::exhaustive(Shape shape) {
 }
 
 // The parameters of a shape as templates of (A, B, C, D, E, F).
-std::vector<std::array<double, 6>> templates(const Trial& t) {
-    switch (t.shape) {
+std::vector<std::array<double, 6>> templates(Shape shape, int crossTerm) {
+    switch (shape) {
         case Shape::Cubic: return {{1, 1, 1, 0, 0, 0}};
         case Shape::Tetragonal: return {{1, 1, 0, 0, 0, 0}, {0, 0, 1, 0, 0, 0}};
         case Shape::Hexagonal: return {{1, 1, 0, 0, 0, 1}, {0, 0, 1, 0, 0, 0}};
         case Shape::Orthorhombic: return {{1, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}, {0, 0, 1, 0, 0, 0}};
         case Shape::Monoclinic: {
             std::vector<std::array<double, 6>> p = {{1, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}, {0, 0, 1, 0, 0, 0}};
-            if (t.crossTerm >= 3) {
+            if (crossTerm >= 3) {
                 std::array<double, 6> x{};
-                x[static_cast<std::size_t>(t.crossTerm)] = 1;
+                x[static_cast<std::size_t>(crossTerm)] = 1;
                 p.push_back(x);
             }
             return p;
@@ -665,10 +665,6 @@ std::vector<std::array<double, 6>> templates(const Trial& t) {
     return p;
 }
 
-std::array<double, 6> termsOf(const Reflection& r) {
-    return {double(r.h * r.h), double(r.k * r.k), double(r.l * r.l), double(r.k * r.l), double(r.h * r.l),
-            double(r.h * r.k)};
-}
 
 }  // namespace
 
@@ -692,59 +688,63 @@ bool solve(std::vector<std::vector<double>>& a, std::vector<double>& b) {
     return true;
 }
 
+bool fitMetric(Shape shape, int crossTerm, const std::vector<FitLine>& lines, Metric& metric, double& zeroShift) {
+    const auto tmpl = templates(shape, crossTerm);
+    const std::size_t np = tmpl.size();
+    const bool withZero = lines.size() >= np + 5;
+    const std::size_t n = np + (withZero ? 1 : 0);
+    if (lines.size() < np + 1) return false;
+    std::vector<std::vector<double>> a(n, std::vector<double>(n, 0.0));
+    std::vector<double> b(n, 0.0);
+    for (const FitLine& o : lines) {
+        const std::array<int, 3>& i = o.hkl;
+        const std::array<double, 6> v = {double(i[0] * i[0]), double(i[1] * i[1]), double(i[2] * i[2]),
+                                         double(i[1] * i[2]), double(i[0] * i[2]), double(i[0] * i[1])};
+        std::vector<double> row(n);
+        for (std::size_t j = 0; j < np; ++j) {
+            double s = 0;
+            for (std::size_t k = 0; k < 6; ++k) s += tmpl[j][k] * v[k];
+            row[j] = s;
+        }
+        // Observed Q of an angle read z too high: Q_true = Q_obs - z·slope.
+        if (withZero) row[np] = o.slope;
+        const double w = 1.0 / (o.slope * o.slope);
+        for (std::size_t j = 0; j < n; ++j) {
+            for (std::size_t k = 0; k < n; ++k) a[j][k] += w * row[j] * row[k];
+            b[j] += w * row[j] * o.q;
+        }
+    }
+    if (!solve(a, b)) return false;
+    Metric m;
+    double* terms[6] = {&m.A, &m.B, &m.C, &m.D, &m.E, &m.F};
+    for (std::size_t j = 0; j < np; ++j)
+        for (std::size_t k = 0; k < 6; ++k) *terms[k] += b[j] * tmpl[j][k];
+    double zero = withZero ? b[np] / kRadian : 0.0;
+    if (std::fabs(zero) > kMaxZeroShift) zero = 0.0;
+    if (!positiveDefinite(m)) return false;
+    metric = m;
+    zeroShift = zero;
+    return true;
+}
+
 namespace {
 
 // Least squares of the metric (and the zero shift, when enough lines carry it) on every line
 // within the window of its nearest reflection, residuals weighted as angles.
 bool Searcher::refine(Trial& t) {
-    const auto tmpl = templates(t);
     const double qmax = lines_.q.back() * 1.02 + tolerance(n_ - 1, kScreenWindow);
     std::vector<Reflection> calc;
     for (int pass = 0; pass < 4; ++pass) {
         if (!generate(t.metric, qmax, cap_ * 20, calc)) return false;
         const double window = pass == 0 ? kScreenWindow : kFitWindow;
-        struct Obs {
-            std::array<double, 6> v;
-            double q, slope;
-        };
-        std::vector<Obs> obs;
+        std::vector<FitLine> obs;
         for (int i = 0; i < n_; ++i) {
             const std::size_t ui = static_cast<std::size_t>(i);
             const double q = lines_.q[ui] - t.zeroShift * kRadian * lines_.slope[ui];
             const Reflection* r = nearest(calc, q);
-            if (r && std::fabs(r->q - q) <= tolerance(i, window)) obs.push_back({termsOf(*r), lines_.q[ui], lines_.slope[ui]});
+            if (r && std::fabs(r->q - q) <= tolerance(i, window)) obs.push_back({{r->h, r->k, r->l}, lines_.q[ui], lines_.slope[ui]});
         }
-        const std::size_t np = tmpl.size();
-        const bool withZero = obs.size() >= np + 5;
-        const std::size_t n = np + (withZero ? 1 : 0);
-        if (obs.size() < np + 1) return false;
-        std::vector<std::vector<double>> a(n, std::vector<double>(n, 0.0));
-        std::vector<double> b(n, 0.0);
-        for (const Obs& o : obs) {
-            std::vector<double> row(n);
-            for (std::size_t j = 0; j < np; ++j) {
-                double s = 0;
-                for (std::size_t k = 0; k < 6; ++k) s += tmpl[j][k] * o.v[k];
-                row[j] = s;
-            }
-            // Observed Q of an angle read z too high: Q_true = Q_obs - z·slope.
-            if (withZero) row[np] = o.slope;
-            const double w = 1.0 / (o.slope * o.slope);
-            for (std::size_t j = 0; j < n; ++j) {
-                for (std::size_t k = 0; k < n; ++k) a[j][k] += w * row[j] * row[k];
-                b[j] += w * row[j] * o.q;
-            }
-        }
-        if (!solve(a, b)) return false;
-        Metric m;
-        double* terms[6] = {&m.A, &m.B, &m.C, &m.D, &m.E, &m.F};
-        for (std::size_t j = 0; j < np; ++j)
-            for (std::size_t k = 0; k < 6; ++k) *terms[k] += b[j] * tmpl[j][k];
-        double zero = withZero ? b[np] / kRadian : 0.0;
-        if (std::fabs(zero) > kMaxZeroShift) zero = 0.0;
-        if (!positiveDefinite(m)) return false;
-        t.metric = m;
-        t.zeroShift = zero;
+        if (!fitMetric(t.shape, t.crossTerm, obs, t.metric, t.zeroShift)) return false;
     }
     return rescore(t);
 }

@@ -73,6 +73,19 @@ std::vector<Trial> searchCells(const SearchLines& lines, const SearchLimits& lim
 // false when they are singular.
 bool solve(std::vector<std::vector<double>>& a, std::vector<double>& b);
 
+// A line of a least-squares fit: the indices it is given, its Q and dQ/d(2θ) per radian.
+struct FitLine {
+    std::array<int, 3> hkl{};
+    double q = 0, slope = 0;
+};
+
+// Least squares of the metric of a shape (monoclinic: with the cross term `crossTerm`, 3 D,
+// 4 E, 5 F) on indexed lines, and of the zero shift (degrees 2θ, observed minus true; 0 when
+// fewer than five lines more than the metric's terms carry it, or when the fit puts it beyond
+// 0.2), residuals weighted as angles. False, and nothing changed, when the lines are too few,
+// the equations singular or the metric not positive definite.
+bool fitMetric(Shape shape, int crossTerm, const std::vector<FitLine>& lines, Metric& metric, double& zeroShift);
+
 // The direct cell (a, b, c, α, β, γ; degrees) of a reciprocal metric.
 std::array<double, 6> directCell(const Metric& m);
 
