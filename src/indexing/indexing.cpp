@@ -760,7 +760,7 @@ Result index(const std::vector<Peak>& input, const Options& options) {
         std::string quick, exhaustive;
     };
     const std::string monoclinic = asked("MO") ? "M" : "";
-    const Stage stages[] = {{high, ""}, {monoclinic, ""}, {"", high}, {"A", ""}, {"", monoclinic}};
+    const Stage stages[] = {{high, ""}, {"", high}, {monoclinic, ""}, {"A", ""}, {"", monoclinic}};
     bool timedOut = false;
     // Whether the exhaustive search of a shape found a cell of a good screening figure (every one
     // of the first lines within its error, or all but one): the searches of the shapes below,
