@@ -741,10 +741,10 @@ Result index(const std::vector<Peak>& input, const Options& options) {
     limits.progress = [&](const std::string& what) { note("searching " + what + " cells"); };
     const std::string punchedGroup = options.deck.empty() ? "" : deckSpaceGroup(options.deck);
     std::vector<Solution> found;
-    // The quick searches of the shapes of high symmetry first; the monoclinic one only when
-    // those found no good cell; then the exhaustive search (dichotomy.hpp) of the shapes cubic
-    // to orthorhombic, whose trials are judged on their own: among the many of the quick
-    // searches a large centred cell's screening figure leaves it out. Then the triclinic search,
+    // The quick searches of the shapes of high symmetry first; then, only when those found no
+    // good cell, the exhaustive search (dichotomy.hpp) of the shapes cubic to orthorhombic, whose
+    // trials are judged on their own: among the many of the quick searches a large centred cell's
+    // screening figure leaves it out. Then the quick monoclinic search, then the triclinic search,
     // the slowest of the quick ones, which finds the primitive cells of centred lattices of every
     // system (the C-centred monoclinic ones above all) and the monoclinic cells of a lattice near
     // orthorhombic that the lattice check of rough lines missed; last the exhaustive search of the
