@@ -162,9 +162,9 @@ void tellStandardError(const telworn::Run& run, const std::vector<std::string>& 
         std::cerr << prefix << telworn::decksFollowingNote(f.decksFollowing) << '\n';
 }
 
-// The exports of one run, written after it from its entry; `folder` is put before the name of each that does
-// not go to the standard output, and none replaces an auxiliary file of the run. Returns the
-// run's status, or kExportFailed when one could not be written.
+// The exports of one run, written after it from its entry; `folder` is put before the name of
+// each that does not go to the standard output, and none replaces an auxiliary file of the run.
+// Returns the run's status, or kExportFailed when one could not be written.
 int writeExports(const std::vector<Export>& exports, const telworn::Entry& entry, int status, const std::string& folder,
                  const AuxiliaryFiles& auxiliary) {
     for (Export x : exports) {
