@@ -30,8 +30,6 @@ constexpr double kSuspectM20 = 10;
 constexpr int kZoneSolutionLines = 3;
 // Angles of a triclinic reduced cell within this of 90 degrees (degrees) are tried as right.
 constexpr double kNearRightAngle = 0.6;
-// The largest zero shift a solution takes (degrees 2θ), as the search's fit accepts.
-constexpr double kMaxZeroShift = 0.2;
 
 std::string pad(std::string s, std::size_t width = 80) {
     s.resize(width, ' ');
@@ -458,6 +456,7 @@ bool judge(Candidate k, const Trial& t, const std::vector<Peak>& corrected, cons
         }
         Metric metric;
         double shift = 0;
+        // A monoclinic cell has b unique: its cross term is E, of hl.
         if (fitMetric(shapeOf(system), 4, fit, metric, shift) && shift != 0 &&
             std::fabs(zeroShift + shift) <= kMaxZeroShift) {
             const Evaluation again = evaluate(numericalDeck(correctedLines(lines, options.wavelength, zeroShift + shift),

@@ -39,8 +39,6 @@ constexpr int kBasisLines = 12;
 constexpr int kPairedTerms = 4;
 // Trials of each shape that go to the evaluation whatever their screening figure.
 constexpr int kFirstPerShape = 3;
-// The largest zero shift the fit accepts (degrees 2θ).
-constexpr double kMaxZeroShift = 0.2;
 
 // Reflections of the half sphere that share one position in a lattice of the shape, at most.
 int coincident(Shape shape) {
@@ -664,7 +662,6 @@ std::vector<std::array<double, 6>> templates(Shape shape, int crossTerm) {
     for (std::size_t j = 0; j < 6; ++j) p[j][j] = 1;
     return p;
 }
-
 
 }  // namespace
 

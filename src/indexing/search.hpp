@@ -16,6 +16,8 @@ namespace telworn::indexing {
 
 inline constexpr double kPi = std::numbers::pi;
 inline constexpr double kRadian = kPi / 180.0;
+// The largest zero shift the fit accepts (degrees 2θ).
+inline constexpr double kMaxZeroShift = 0.2;
 
 // Q(hkl) = A h² + B k² + C l² + D kl + E hl + F hk (reciprocal angstroms squared).
 struct Metric {
@@ -82,8 +84,8 @@ struct FitLine {
 // Least squares of the metric of a shape (monoclinic: with the cross term `crossTerm`, 3 D,
 // 4 E, 5 F) on indexed lines, and of the zero shift (degrees 2θ, observed minus true; 0 when
 // fewer than five lines more than the metric's terms carry it, or when the fit puts it beyond
-// 0.2), residuals weighted as angles. False, and nothing changed, when the lines are too few,
-// the equations singular or the metric not positive definite.
+// kMaxZeroShift), residuals weighted as angles. False, and nothing changed, when the lines are
+// too few, the equations singular or the metric not positive definite.
 bool fitMetric(Shape shape, int crossTerm, const std::vector<FitLine>& lines, Metric& metric, double& zeroShift);
 
 // The direct cell (a, b, c, α, β, γ; degrees) of a reciprocal metric.
